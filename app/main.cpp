@@ -1,0 +1,29 @@
+// retrace: plays the show in a window, or renders it headless.
+
+#include <cstdio>
+#include <string>
+
+#include "app/options.h"
+#include "app/render.h"
+
+int main(int argc, char** argv) {
+  retrace::Options options;
+  std::string error;
+  if (!retrace::parse_options(argc, argv, options, error)) {
+    std::fprintf(stderr, "retrace: %s\n%s", error.c_str(), retrace::usage_text());
+    return 2;
+  }
+  switch (options.mode) {
+    case retrace::Options::Mode::help:
+      std::fputs(retrace::usage_text(), stdout);
+      return 0;
+    case retrace::Options::Mode::version:
+      std::printf("retrace %s\n", RETRACE_VERSION);
+      return 0;
+    case retrace::Options::Mode::render:
+      return retrace::render_show(options);
+    case retrace::Options::Mode::play:
+      return retrace::play_in_window(options);
+  }
+  return 1;
+}

@@ -1,0 +1,96 @@
+#pragma once
+// The display state every backend shares: screen memory, the colour table of
+// 6-bit levels with its auto-advancing write index, the keyboard buffer, and
+// the rule that turns the show's presents and retraces into one image per
+// display period. Backends differ only in how they pace retraces and what
+// they do with each period's image.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace retrace {
+
+inline constexpr int dac_entries = 256;
+
+// One display period's image: screen memory and the colour table as they
+// stood at the period's first present, or at its end if it had none.
+struct PeriodImage {
+  std::uint32_t period = 0;
+  const std::uint8_t* pixels = nullptr;  // 64,000 palette indices, row-major
+  const std::uint8_t* dac = nullptr;     // 256 entries x red, green, blue, 6-bit levels
+  std::uint32_t dac_version = 0;         // changes whenever any level changes
+};
+
+// Receives each period's image, in period order. The pointers are valid only
+// during the call.
+class PeriodSink {
+ public:
+  virtual ~PeriodSink() = default;
+  virtual void period_image(const PeriodImage& image) = 0;
+};
+
+class VgaDisplay : public Platform {
+ public:
+  explicit VgaDisplay(PeriodSink* sink = nullptr) : sink_(sink) {}
+
+  void set_video_mode(std::uint8_t mode) override;
+  void load_bios_font(std::uint8_t (&glyphs)[1024]) override;
+  void dac_select(std::uint8_t index) override;
+  void dac_write(std::uint8_t level) override;
+  void wait_retrace() override;
+  void present(const ImagePage& page) override;
+  bool poll_key() override;
+  void terminate() override;
+
+  // A key press that enters the keyboard buffer at the very start of period
+  // `period` (0: at program start). Call before the show starts, or during it
+  // for a later period.
+  void schedule_key(std::uint32_t period);
+  // A key press now (from the backend's own input, any thread that owns it).
+  void press_key() { pending_keys_.fetch_add(1); }
+
+  // Ends the show as soon as it can: from now on every poll finds a key,
+  // retraces no longer wait and no more images are delivered. Used when the
+  // output has failed or the user interrupts; the show then runs to its next
+  // poll in a few microseconds and leaves through its normal exit path.
+  void request_stop() { stopping_ = true; }
+  bool stopping() const { return stopping_.load(); }
+
+  std::uint32_t period() const { return period_; }
+  bool terminated() const { return terminated_; }
+  std::uint8_t video_mode() const { return mode_; }
+  const std::uint8_t* screen() const { return screen_.data(); }
+  const std::uint8_t* dac() const { return dac_.data(); }
+  std::uint32_t retraces() const { return period_; }
+
+ protected:
+  // Paces one retrace: the window waits for the next 70 Hz deadline, the
+  // headless backend returns at once.
+  virtual void pace_retrace() {}
+
+ private:
+  void deliver();
+  void begin_period();
+
+  PeriodSink* sink_;
+  std::array<std::uint8_t, 64000> screen_{};
+  std::array<std::uint8_t, dac_entries * 3> dac_{};
+  std::uint32_t dac_version_ = 0;
+  std::uint8_t dac_index_ = 0;
+  std::uint8_t dac_channel_ = 0;
+  std::uint8_t mode_ = 3;
+  bool picture_ended_ = false;  // mode 3 was set: nothing more is shown
+  std::uint32_t period_ = 0;
+  bool delivered_ = false;  // this period's image has gone to the sink
+  bool terminated_ = false;
+  std::atomic<bool> stopping_{false};  // may be set from a signal handler
+  std::atomic<std::uint32_t> pending_keys_{0};  // filled by the backend's input
+  std::vector<std::uint32_t> key_periods_;  // sorted, consumed from the front
+  std::size_t next_key_ = 0;
+};
+
+}  // namespace retrace
