@@ -56,8 +56,15 @@ void VgaDisplay::deliver() {
 }
 
 void VgaDisplay::wait_retrace() {
+  if (period_ < timed_periods) {
+    const auto work = std::chrono::steady_clock::now() - period_start_;
+    timing_[period_].work_ns = static_cast<std::uint32_t>(
+        std::min<std::int64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(work).count(), UINT32_MAX));
+    timing_[period_].polls = polls_;
+  }
   if (!delivered_) deliver();  // a period without a present shows its end
   if (!stopping()) pace_retrace();
+  period_start_ = std::chrono::steady_clock::now();
   ++period_;
   begin_period();
 }
@@ -76,6 +83,7 @@ void VgaDisplay::present(const ImagePage& page) {
 }
 
 bool VgaDisplay::poll_key() {
+  ++polls_;
   const bool pending = pending_keys_.exchange(0) != 0;
   return pending || stopping();
 }

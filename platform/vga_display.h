@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -67,6 +68,17 @@ class VgaDisplay : public Platform {
   const std::uint8_t* dac() const { return dac_.data(); }
   std::uint32_t retraces() const { return period_; }
 
+  // Timing of the show's own work, for --stats: for each period, the time from
+  // its start to the show's next wait_retrace call (the work that had to fit
+  // into the period), and how many key polls the show had made by then. The
+  // table is fixed in size: nothing is allocated while the show runs.
+  static constexpr std::uint32_t timed_periods = 8192;
+  struct PeriodTiming {
+    std::uint32_t work_ns = 0;
+    std::uint32_t polls = 0;
+  };
+  const PeriodTiming& timing(std::uint32_t period) const { return timing_[period]; }
+
  protected:
   // Paces one retrace: the window waits for the next 70 Hz deadline, the
   // headless backend returns at once.
@@ -89,6 +101,9 @@ class VgaDisplay : public Platform {
   bool terminated_ = false;
   std::atomic<bool> stopping_{false};  // may be set from a signal handler
   std::atomic<std::uint32_t> pending_keys_{0};  // filled by the backend's input
+  std::uint32_t polls_ = 0;
+  std::chrono::steady_clock::time_point period_start_ = std::chrono::steady_clock::now();
+  std::array<PeriodTiming, timed_periods> timing_{};
   std::vector<std::uint32_t> key_periods_;  // sorted, consumed from the front
   std::size_t next_key_ = 0;
 };
