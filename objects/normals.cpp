@@ -33,16 +33,14 @@ void compute_normals(MeshState& mesh) {
   }
 
   // Each vertex sums the face normals of the triangles that use it, in 16-bit
-  // wrap-around; a triangle that names a vertex twice still adds once. Integer
-  // sums do not depend on their order, so one pass over the triangles gives
-  // what a scan of every triangle per vertex gives.
+  // wrap-around. Integer sums do not depend on their order, so one pass over
+  // the triangles gives what a scan of every triangle per vertex gives; and a
+  // triangle that named a vertex twice would have a zero normal, so adding
+  // per corner adds each triangle once.
   std::array<Point, max_vertices> sums{};
   for (std::uint16_t f = 0; f < mesh.face_count; ++f) {
-    const Triangle& t = mesh.face_list[f];
     const Point& n = mesh.face_normals[f];
-    for (int c = 0; c < 3; ++c) {
-      const std::uint16_t v = t.corner[c];
-      if ((c >= 1 && v == t.corner[0]) || (c == 2 && v == t.corner[1])) continue;
+    for (const std::uint16_t v : mesh.face_list[f].corner) {
       Point& s = sums[v];
       s = Point{wrap(s.x + n.x), wrap(s.y + n.y), wrap(s.z + n.z)};
     }

@@ -4,7 +4,7 @@
 #include <numeric>
 #include <vector>
 
-#include "mesh_fixtures.h"
+#include "test_mesh_fixtures.h"
 #include "objects/depth_sort.h"
 #include "objects/rotation.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "mesh_fixtures.h"
+#include "test_mesh_fixtures.h"
 
 namespace retrace {
 namespace {

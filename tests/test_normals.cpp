@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "mesh_fixtures.h"
+#include "test_mesh_fixtures.h"
 #include "objects/normals.h"
 
 namespace retrace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "mesh_fixtures.h"
+#include "test_mesh_fixtures.h"
 #include "objects/rotation.h"
 
 namespace retrace {
