@@ -103,9 +103,12 @@ TEST(TubeScene, BuildsWithTheSettingsAsTheyStandThenRestoresTheBand) {
   step_tube_variant(*s.show);
   step_tube_scene(*s.show);
   const MeshState& m = s.mesh();
-  // The variant's settings built this tube: vertex 4 is a fin edge, (71, 0, 71).
-  EXPECT_EQ(m.vertex_table[4].x, 71);
-  EXPECT_EQ(m.vertex_table[4].z, 71);
+  // The variant's settings, empty band included, built this tube: vertex 21
+  // (meridian 1, countdown 13) is a fin edge at (65, 27, 71); the restored
+  // band would have shrunk it to radius 20.
+  EXPECT_EQ(m.vertex_table[21].x, 65);
+  EXPECT_EQ(m.vertex_table[21].y, 27);
+  EXPECT_EQ(m.vertex_table[21].z, 71);
   EXPECT_EQ(m.vertex_table[0].z, 100);
   EXPECT_EQ(m.tube_band_high, 13);
   EXPECT_EQ(m.tube_band_low, 4);
