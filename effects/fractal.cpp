@@ -57,7 +57,8 @@ void scalar_row(const double* cr_row, double ci, std::uint8_t* out) {
 #ifdef RETRACE_FRACTAL_X86
 
 // The vector kernels run Groups registers side by side, so that one
-// register's multiplications overlap another's additions. A lane that has
+// register's multiplications overlap another's additions (four measured
+// fastest for both). A lane that has
 // failed its test stops counting but goes on computing (masked out), and the
 // group stops when no lane is left counting.
 
@@ -143,8 +144,8 @@ RowKernel row_kernel(FractalKernel kernel) {
   switch (kernel) {
     case FractalKernel::scalar: return scalar_row;
 #ifdef RETRACE_FRACTAL_X86
-    case FractalKernel::sse2: return sse2_row<2>;
-    case FractalKernel::avx: return avx_row<2>;
+    case FractalKernel::sse2: return sse2_row<4>;
+    case FractalKernel::avx: return avx_row<4>;
 #else
     default: break;
 #endif
