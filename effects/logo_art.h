@@ -10,6 +10,7 @@
 // are cut at 45 degrees, inner corners slightly filled.
 
 #include <array>
+#include <cstddef>
 #include <string_view>
 
 namespace retrace {
@@ -247,15 +248,11 @@ inline constexpr GlyphPicture glyph_c = {
 inline constexpr std::string_view logo_word = "RETRACE";
 inline constexpr int logo_letter_gap = 6;
 
-constexpr const GlyphPicture* logo_glyph(char letter) {
-  switch (letter) {
-    case 'R': return &glyph_r;
-    case 'E': return &glyph_e;
-    case 'T': return &glyph_t;
-    case 'A': return &glyph_a;
-    case 'C': return &glyph_c;
-    default: return nullptr;
-  }
-}
+// The pictures by letter: glyph k draws letter k of logo_letters.
+inline constexpr std::string_view logo_letters = "RETAC";
+inline constexpr std::array<GlyphPicture, 5> logo_glyphs = {glyph_r, glyph_e, glyph_t, glyph_a, glyph_c};
+
+// The glyph number of `letter`, or std::string_view::npos if it has no picture.
+constexpr std::size_t logo_glyph_index(char letter) { return logo_letters.find(letter); }
 
 }  // namespace retrace

@@ -37,11 +37,16 @@ constexpr void require(bool holds) {
   if (!holds) artwork_breaks_the_code_format();
 }
 
+constexpr const GlyphPicture& glyph_of(char letter) {
+  const std::size_t index = logo_glyph_index(letter);
+  require(index < logo_glyphs.size());
+  return logo_glyphs[index];
+}
+
 constexpr int glyph_width(char letter) {
-  const GlyphPicture* glyph = logo_glyph(letter);
-  require(glyph != nullptr);
-  const int width = static_cast<int>((*glyph)[0].size());
-  for (std::string_view row : *glyph) {
+  const GlyphPicture& glyph = glyph_of(letter);
+  const int width = static_cast<int>(glyph[0].size());
+  for (std::string_view row : glyph) {
     require(static_cast<int>(row.size()) == width);
     for (char c : row) require(c == '#' || c == '.');
   }
@@ -64,7 +69,7 @@ constexpr bool ink_at(int row, int column) {
   for (char letter : logo_word) {
     const int width = glyph_width(letter);
     if (column >= left && column < left + width)
-      return (*logo_glyph(letter))[static_cast<std::size_t>(row)][static_cast<std::size_t>(column - left)] == '#';
+      return glyph_of(letter)[static_cast<std::size_t>(row)][static_cast<std::size_t>(column - left)] == '#';
     left += width + logo_letter_gap;
   }
   return false;

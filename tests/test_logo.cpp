@@ -104,9 +104,9 @@ TEST(LogoStream, ObeysTheFraming) {
 TEST(LogoArt, LettersAreCentredOnTheInkColumns) {
   int width = 0;
   for (char letter : logo_word) {
-    const GlyphPicture* glyph = logo_glyph(letter);
-    ASSERT_NE(glyph, nullptr) << letter;
-    width += static_cast<int>((*glyph)[0].size());
+    const std::size_t glyph = logo_glyph_index(letter);
+    ASSERT_LT(glyph, logo_glyphs.size()) << letter;
+    width += static_cast<int>(logo_glyphs[glyph][0].size());
   }
   width += logo_letter_gap * (static_cast<int>(logo_word.size()) - 1);
   const int left_margin = (223 - width) / 2;
@@ -142,11 +142,11 @@ TEST_F(LogoFixture, StepDrawsTheFramedArtworkIntoTheDrawPage) {
 
   // The artwork rows hold the letter pictures, side by side with equal gaps.
   int width = 0;
-  for (char letter : logo_word) width += static_cast<int>((*logo_glyph(letter))[0].size());
+  for (char letter : logo_word) width += static_cast<int>(logo_glyphs[logo_glyph_index(letter)][0].size());
   width += logo_letter_gap * (static_cast<int>(logo_word.size()) - 1);
   int left = 51 + (223 - width) / 2;
   for (char letter : logo_word) {
-    const GlyphPicture& glyph = *logo_glyph(letter);
+    const GlyphPicture& glyph = logo_glyphs[logo_glyph_index(letter)];
     const int glyph_width = static_cast<int>(glyph[0].size());
     for (int row = 0; row < logo_art_rows; ++row)
       for (int column = 0; column < glyph_width; ++column)
