@@ -11,11 +11,11 @@ namespace retrace {
 
 namespace {
 
-constexpr int top_copy_bytes = 6400;          // rows 0-19
+constexpr int top_copy_bytes = 6400;                // rows 0-19
 constexpr std::uint16_t bottom_copy_start = 57281;  // row 179, column 1
-constexpr int bottom_copy_bytes = 6400;       // up to row 199, column 0
+constexpr int bottom_copy_bytes = 6400;             // up to row 199, column 0
 constexpr int first_lit_row = 20;
-constexpr int lit_rows = 159;                 // picture rows 20..178
+constexpr int lit_rows = 159;                       // picture rows 20..178
 constexpr int first_lit_column = 1;
 constexpr int last_lit_column = 318;
 constexpr std::size_t lit_columns = last_lit_column - first_lit_column + 1;  // 318

@@ -7,6 +7,9 @@
 namespace retrace {
 
 void draw_logo(ImagePage& page, std::span<const std::uint8_t> codes) {
+  // Both positions are 16-bit and every write is a wrapping fill from one of
+  // them, so no stream can write outside the page; the loop reads each code
+  // of the span once and nothing after it.
   std::uint16_t position = logo_start_position;
   std::uint16_t row_start = logo_start_position;
   std::uint8_t colour = logo_start_colour;

@@ -43,15 +43,19 @@ constexpr const GlyphPicture& glyph_of(char letter) {
   return logo_glyphs[index];
 }
 
-constexpr int glyph_width(char letter) {
-  const GlyphPicture& glyph = glyph_of(letter);
-  const int width = static_cast<int>(glyph[0].size());
-  for (std::string_view row : glyph) {
-    require(static_cast<int>(row.size()) == width);
-    for (char c : row) require(c == '#' || c == '.');
+constexpr int glyph_width(char letter) { return static_cast<int>(glyph_of(letter)[0].size()); }
+
+// Every letter of the word has a picture of equal-width rows of '#' and '.'.
+constexpr bool pictures_are_well_formed() {
+  for (char letter : logo_word) {
+    for (std::string_view row : glyph_of(letter)) {
+      require(static_cast<int>(row.size()) == glyph_width(letter));
+      for (char c : row) require(c == '#' || c == '.');
+    }
   }
-  return width;
+  return true;
 }
+static_assert(pictures_are_well_formed());
 
 constexpr int word_width() {
   int width = 0;
