@@ -98,4 +98,3 @@ BENCHMARK(BM_SceneSetup)->DenseRange(0, 2)->ArgName("scene")->Unit(benchmark::kM
 }  // namespace
 }  // namespace retrace
 
-BENCHMARK_MAIN();

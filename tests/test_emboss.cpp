@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+
+#include "effects/emboss.h"
+#include "effects/maps.h"
+#include "platform/headless.h"
+#include "runtime/show.h"
+#include "runtime/steps.h"
+#include "runtime/timeline.h"
+
+namespace retrace {
+namespace {
+
+std::uint16_t at(int x, int y) { return static_cast<std::uint16_t>(320 * y + x); }
+std::uint16_t map_at(int v, int u) { return static_cast<std::uint16_t>(256 * v + u); }
+
+// Straight from the rule, one pixel at a time: the pass must match it byte
+// for byte over the whole page, whatever it does to go faster.
+void reference_pass(const ImagePage& src, ImagePage& out, const ImagePage& light,
+                    std::int16_t light_x, std::int16_t light_y) {
+  for (int p = 0; p < 6400; ++p) out.bytes[p] = src.bytes[p];
+  for (int r = 0; r <= 158; ++r) {
+    const int y = 20 + r;
+    for (int x = 1; x <= 318; ++x) {
+      const int i = 320 * y + x;
+      const int nx = src.bytes[i + 1] - src.bytes[i - 1];
+      const int ny = src.bytes[i - 320] - src.bytes[i + 320];
+      std::int16_t u = static_cast<std::int16_t>(light_x + nx - x);
+      std::int16_t v = static_cast<std::int16_t>(light_y + ny - r);
+      if (u < 0 || u > 255) u = 255;
+      if (v < 0 || v > 255) v = 255;
+      out.bytes[i] = light.bytes[256 * v + u];
+    }
+  }
+  for (int p = 57281; p <= 63680; ++p) out.bytes[p] = src.bytes[p];
+}
+
+struct Pages {
+  std::unique_ptr<ImagePage> src = std::make_unique<ImagePage>();
+  std::unique_ptr<ImagePage> out = std::make_unique<ImagePage>();
+  std::unique_ptr<ImagePage> light = std::make_unique<ImagePage>();
+};
+
+TEST(EmbossPass, FlatSourceShowsTheLightMapMirrored) {
+  Pages p;
+  p.src->bytes.fill(77);
+  std::mt19937 random(3);
+  for (auto& b : p.light->bytes) b = static_cast<std::uint8_t>(random());
+  emboss_pass(*p.src, *p.out, *p.light, 288, 207);
+  for (int y = 20; y <= 178; ++y)
+    for (int x = 1; x <= 318; ++x) {
+      const int u = (x >= 33 && x <= 288) ? 288 - x : 255;
+      ASSERT_EQ((*p.out)[at(x, y)], (*p.light)[map_at(227 - y, u)]) << x << "," << y;
+    }
+}
+
+// One lit pixel and its four neighbours; every other source byte is 0. The
+// light map is 0 except at the entry the pixel must read.
+struct NeighbourCase {
+  int x, y, left, right, up, down;
+  int u, v;  // the light-map column and row the pixel must read
+};
+
+TEST(EmbossPass, NeighbourDifferencesAndOutOfRangeRule) {
+  const NeighbourCase cases[] = {
+      {100, 60, 0, 100, 0, 0, 255, 167},    // u = 288 + 100 - 100 = 288: made 255
+      {150, 60, 100, 200, 0, 0, 238, 167},  // unsigned: nx = 200 - 100 = 100
+      {150, 60, 200, 100, 0, 0, 38, 167},   // nx = 100 - 200 = -100
+      {150, 60, 0, 0, 200, 100, 138, 255},  // ny = 100: v = 207 + 100 - 40 = 267, made 255
+      {150, 100, 0, 0, 100, 200, 138, 27},  // ny = -100: v = 207 - 100 - 80
+      {300, 20, 0, 0, 0, 0, 255, 207},      // u = -12: negative, made 255
+      {1, 178, 0, 0, 0, 0, 255, 49},        // u = 287 at the first lit column
+      {318, 178, 0, 0, 0, 0, 255, 49},      // u = -30 at the last lit column
+      {200, 178, 0, 0, 0, 255, 88, 255},    // v = 207 - 255 - 158 = -206: made 255
+      {100, 178, 0, 0, 0, 49, 188, 0},      // v = 0 exactly stays 0
+      {288, 120, 0, 0, 0, 0, 0, 107},       // u = 0 exactly stays 0
+      {100, 20, 0, 0, 49, 0, 188, 255},     // v = 256: made 255
+      {30, 90, 0, 255, 0, 0, 255, 137},     // u = 288 + 255 - 30 = 513: made 255
+      {300, 90, 255, 0, 0, 0, 255, 137},    // u = 288 - 255 - 300 = -267: made 255
+      {250, 90, 0, 217, 0, 0, 255, 137},    // u = 255 exactly
+  };
+  for (const NeighbourCase& c : cases) {
+    Pages p;
+    (*p.src)[at(c.x - 1, c.y)] = static_cast<std::uint8_t>(c.left);
+    (*p.src)[at(c.x + 1, c.y)] = static_cast<std::uint8_t>(c.right);
+    (*p.src)[at(c.x, c.y - 1)] = static_cast<std::uint8_t>(c.up);
+    (*p.src)[at(c.x, c.y + 1)] = static_cast<std::uint8_t>(c.down);
+    (*p.light)[map_at(c.v, c.u)] = 222;
+    emboss_pass(*p.src, *p.out, *p.light, 288, 207);
+    EXPECT_EQ((*p.out)[at(c.x, c.y)], 222) << "pixel " << c.x << "," << c.y;
+  }
+}
+
+TEST(EmbossPass, CopiesAndUntouchedBytes) {
+  Pages p;
+  std::mt19937 random(5);
+  for (auto& b : p.src->bytes) b = static_cast<std::uint8_t>(random());
+  for (auto& b : p.light->bytes) b = static_cast<std::uint8_t>(random());
+  p.out->bytes.fill(0xAB);
+  emboss_pass(*p.src, *p.out, *p.light, 288, 207);
+  const auto& out = p.out->bytes;
+  const auto& src = p.src->bytes;
+  // Rows 0-19 copied unlit.
+  for (int i = 0; i < 6400; ++i) ASSERT_EQ(out[i], src[i]) << i;
+  // Row 179 copied from column 1 on; its column 0 is left alone.
+  EXPECT_EQ((*p.out)[at(0, 179)], 0xAB);
+  for (int x = 1; x < 320; ++x) ASSERT_EQ((*p.out)[at(x, 179)], (*p.src)[at(x, 179)]) << x;
+  // Rows 180-198 copied whole, and column 0 of row 199; the rest of row 199
+  // and the positions beyond the picture are left alone.
+  for (int i = at(0, 180); i <= at(0, 199); ++i) ASSERT_EQ(out[i], src[i]) << i;
+  for (int x = 1; x < 320; ++x) ASSERT_EQ((*p.out)[at(x, 199)], 0xAB) << x;
+  for (int i = 64000; i < 65536; ++i) ASSERT_EQ(out[i], 0xAB) << i;
+  // The black side columns: column 0 of rows 20-179, column 319 of rows 20-178.
+  for (int y = 20; y <= 179; ++y) ASSERT_EQ((*p.out)[at(0, y)], 0xAB) << y;
+  for (int y = 20; y <= 178; ++y) ASSERT_EQ((*p.out)[at(319, y)], 0xAB) << y;
+  EXPECT_EQ((*p.out)[at(319, 179)], (*p.src)[at(319, 179)]);
+}
+
+// Random pictures, random and sparse, against the pixel-by-pixel rule, also
+// with light positions that make the 16-bit sums wrap.
+TEST(EmbossPass, MatchesThePixelRuleOnRandomInputs) {
+  std::mt19937 random(11);
+  const std::int16_t positions[][2] = {{288, 207}, {0, 0},    {-32768, 32767}, {32767, -32768},
+                                       {255, 255}, {-1, 300}, {32700, -32700}, {600, -100}};
+  int trial = 0;
+  for (const auto& light_position : positions) {
+    for (int kind = 0; kind < 3; ++kind, ++trial) {
+      Pages p;
+      auto expected = std::make_unique<ImagePage>();
+      for (auto& b : p.src->bytes) {
+        const std::uint32_t r = random();
+        // 0: every byte random; 1: mostly 0 with extremes; 2: a few levels.
+        b = kind == 0 ? static_cast<std::uint8_t>(r)
+            : kind == 1 ? static_cast<std::uint8_t>((r & 7) == 0 ? 255 : (r & 7) == 1 ? 1 : 0)
+                        : static_cast<std::uint8_t>((r % 3) * 100);
+      }
+      for (auto& b : p.light->bytes) b = static_cast<std::uint8_t>(random());
+      const std::uint8_t fill = static_cast<std::uint8_t>(random());
+      p.out->bytes.fill(fill);
+      expected->bytes.fill(fill);
+      emboss_pass(*p.src, *p.out, *p.light, light_position[0], light_position[1]);
+      reference_pass(*p.src, *expected, *p.light, light_position[0], light_position[1]);
+      ASSERT_EQ(std::memcmp(p.out->data(), expected->data(), page_size), 0) << "trial " << trial;
+    }
+  }
+}
+
+struct ShowFixture : ::testing::Test {
+  HeadlessDisplay display;
+  std::unique_ptr<Show> show = std::make_unique<Show>(display);
+  void SetUp() override { display.set_video_mode(0x13); }
+};
+
+using EmbossSetup = ShowFixture;
+
+TEST_F(EmbossSetup, CountsClearsPageCAndBuildsTheChosenMap) {
+  show->page_c.bytes.fill(0x5C);
+  show->page_d.bytes.fill(0);
+  ImagePage* const draw = show->draw_page;
+  ImagePage* const map = show->map_page;
+  ImagePage* const shown = show->show_page;
+  step_emboss_setup(*show);
+  EXPECT_EQ(show->work.emboss.emboss_enabled, 1);
+  for (int i = 0; i < page_size; ++i) ASSERT_EQ(show->page_c.bytes[i], 0) << i;
+  auto xor_map = std::make_unique<ImagePage>();
+  make_xor_map(*xor_map);
+  EXPECT_EQ(show->page_d.bytes, xor_map->bytes);
+  EXPECT_EQ(show->draw_page, draw);
+  EXPECT_EQ(show->map_page, map);
+  EXPECT_EQ(show->show_page, shown);
+
+  // The second call after the logo: the radial map.
+  show->page_c.bytes.fill(0x5C);
+  show->work.emboss.radial_light_map = true;
+  step_emboss_setup(*show);
+  EXPECT_EQ(show->work.emboss.emboss_enabled, 2);
+  for (int i = 0; i < page_size; ++i) ASSERT_EQ(show->page_c.bytes[i], 0) << i;
+  EXPECT_EQ(show->page_d[map_at(128, 128)], 160);
+  EXPECT_EQ(show->page_d[map_at(0, 0)], 1);
+  EXPECT_EQ(show->page_d[map_at(0, 128)], 32);
+}
+
+TEST_F(EmbossSetup, SecondCallWithTheSameChoiceChangesOnlyTheCount) {
+  step_emboss_setup(*show);
+  auto c = std::make_unique<ImagePage>(show->page_c);
+  auto d = std::make_unique<ImagePage>(show->page_d);
+  step_emboss_setup(*show);
+  EXPECT_EQ(show->work.emboss.emboss_enabled, 2);
+  EXPECT_EQ(show->page_c.bytes, c->bytes);
+  EXPECT_EQ(show->page_d.bytes, d->bytes);
+}
+
+using EmbossFrame = ShowFixture;
+
+TEST_F(EmbossFrame, LightsTheDrawPageIntoPageCAndPresentsIt) {
+  show->work.emboss.radial_light_map = true;
+  step_emboss_setup(*show);
+  show->work.emboss.light_x = -5;
+  show->work.emboss.light_y = 999;
+  show->page_a.bytes.fill(42);  // the draw page, flat
+  ImagePage* const draw = show->draw_page;
+  ImagePage* const map = show->map_page;
+  emboss_frame(*show);
+  EXPECT_EQ(show->work.emboss.light_x, 288);
+  EXPECT_EQ(show->work.emboss.light_y, 207);
+  EXPECT_EQ(show->show_page, &show->page_c);
+  EXPECT_EQ(show->draw_page, draw);
+  EXPECT_EQ(show->map_page, map);
+  // The centre of the round light sits on pixel (160, 99).
+  EXPECT_EQ(show->page_c[at(160, 99)], 160);
+  EXPECT_EQ(show->page_c[at(161, 99)], 159);
+  // The lit picture is on the screen at once.
+  EXPECT_EQ(std::memcmp(display.screen(), show->page_c.data(), 64000), 0);
+  EXPECT_EQ(display.screen()[at(160, 99)], 160);
+  EXPECT_EQ(display.retraces(), 0u);  // presented without waiting
+}
+
+TEST_F(EmbossFrame, FrameTailRunsThePassOnlyOnceSwitchedOn) {
+  show->page_a.bytes.fill(9);
+  show->page_c.bytes.fill(0);
+  show->work.emboss.emboss_enabled = 0;
+  run_frame_tail(*show);
+  EXPECT_EQ(show->show_page, &show->page_a);
+  step_emboss_setup(*show);
+  run_frame_tail(*show);
+  EXPECT_EQ(show->show_page, &show->page_c);
+  EXPECT_EQ(display.screen()[at(0, 100)], 0);  // the black side column
+}
+
+}  // namespace
+}  // namespace retrace
