@@ -40,6 +40,11 @@ inline std::string read_text_row(const std::uint8_t* pixels, int row, int column
   return text;
 }
 
+// What a read-back row holds from `column` on ("" when it ends before).
+inline std::string from_column(const std::string& row, std::size_t column) {
+  return column < row.size() ? row.substr(column) : std::string();
+}
+
 // The distinct non-zero palette indices among picture rows [first_row, end_row).
 inline std::set<int> ink_colours(const std::uint8_t* pixels, int first_row, int end_row) {
   std::set<int> colours;
