@@ -67,7 +67,8 @@ void print_nth_string(Show& show, const char* list, std::uint8_t n) {
 void centre_column(Show& show, const char* list, std::uint8_t n) {
   TextState& text = show.work.text;
   // 39 - L rather than 40 - L: the blank cell after the string counts too.
-  const auto column = static_cast<std::uint8_t>(static_cast<std::uint8_t>(39 - string_length(nth_string(list, n))) >> 1);
+  const auto free_cells = static_cast<std::uint8_t>(39 - string_length(nth_string(list, n)));
+  const auto column = static_cast<std::uint8_t>(free_cells >> 1);
   text.flash_position = static_cast<std::uint16_t>((text.flash_position & 0xFF00) | column);
 }
 
