@@ -43,10 +43,14 @@ TEST(WarpTimeline, FlashesThenSixHundredFramesOfTheWarpedFractal) {
   run_entries(*show, timeline.data(), 7, step_table.data());
   ASSERT_EQ(recorder.dacs.size(), 606u);  // period 0 and frames 1 to 605
 
-  for (int level : recorder.dacs[2]) ASSERT_EQ(level, 63);  // white
-  for (int level : recorder.dacs[3]) ASSERT_EQ(level, 63);
-  for (int level : recorder.dacs[4]) ASSERT_EQ(level, 0);   // black
-  for (int level : recorder.dacs[5]) ASSERT_EQ(level, 0);   // the fractal frame
+  // Entry 255 is left out: the flash overlay writes its grey there on fade frames.
+  auto all_levels = [&](std::size_t frame, int want) {
+    for (int i = 0; i < 255 * 3; ++i) ASSERT_EQ(recorder.dacs[frame][static_cast<std::size_t>(i)], want) << frame << " " << i;
+  };
+  all_levels(2, 63);  // white
+  all_levels(3, 63);
+  all_levels(4, 0);   // black
+  all_levels(5, 0);   // the fractal frame
   for (int frame = 6; frame <= 605; ++frame) {
     const auto& dac = recorder.dacs[static_cast<std::size_t>(frame)];
     ASSERT_EQ((std::array<int, 3>{dac[3 * 128], dac[3 * 128 + 1], dac[3 * 128 + 2]}), (std::array<int, 3>{63, 0, 63})) << frame;
