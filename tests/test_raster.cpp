@@ -141,6 +141,10 @@ TEST(WalkEdge, RowsOfOneEdge) {
        {0, 0, 0}, {0, 192, 128}, {0, 192, 128}},
       {"the same side as an up edge", {0, 2, 128, 128}, {0, 0, 0, 0}, false, 0,
        {0, 0, 0}, {0, 64, 128}, {0, 64, 128}},
+      // 256 / 3 and -256 / 3 truncate to 85 and -85: a rising u ends short of
+      // its corner, a falling v ends on it.
+      {"texture steps start from a zero fraction", {0, 0, 0, 0}, {0, 3, 1, 255}, true, 0,
+       {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 255, 255, 255}},
       {"one row, exact steps", {5, 798, 1, 2}, {9, 799, 3, 0}, true, 798,
        {5, 9}, {1, 3}, {2, 0}},
   };
