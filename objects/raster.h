@@ -33,8 +33,9 @@ struct RasterTriangle {
   std::int16_t du = 0, dv = 0;   // 8.8 texels per pixel along a row
 };
 
-// Corner c of face f as the rasteriser reads it: view vertex x + 160 and
-// y + 100 (16-bit), texture coordinates floor(normal / 256) + 128.
+// The corners of `face` as the rasteriser reads them: view vertex x + 160 and
+// y + 100 (16-bit), texture coordinates floor(normal / 256) + 128. The face
+// and its vertex numbers must lie within their tables; draw_mesh checks.
 RasterTriangle triangle_from_mesh(const MeshState& mesh, std::uint16_t face);
 
 // Twice the signed screen area: (X1-X0)(Y2-Y0) - (X2-X0)(Y1-Y0) in 16-bit
@@ -55,7 +56,7 @@ void fill_triangle(const RasterTriangle& t, const EdgeTables& tables, const Imag
                    ImagePage& draw);
 
 // The whole treatment of one triangle whose corners are set: facing test,
-// edge walk, gradient, fill. Returns whether any row was filled.
+// row guard, edge walk, gradient, fill. Returns whether it reached the fill.
 bool draw_triangle(RasterTriangle& t, EdgeTables& tables, const ImagePage& map, ImagePage& draw);
 
 // Every triangle of draw_order, back to front, into the draw page.

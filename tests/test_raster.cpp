@@ -13,13 +13,13 @@
 namespace retrace {
 namespace {
 
-struct CornerSpec {
+struct Corner {
   int x, y, u, v;
 };
 
-RasterTriangle make_triangle(CornerSpec c0, CornerSpec c1, CornerSpec c2) {
+RasterTriangle make_triangle(Corner c0, Corner c1, Corner c2) {
   RasterTriangle t;
-  const CornerSpec corners[3] = {c0, c1, c2};
+  const Corner corners[3] = {c0, c1, c2};
   for (int c = 0; c < 3; ++c) {
     t.x[c] = static_cast<std::int16_t>(corners[c].x);
     t.y[c] = static_cast<std::int16_t>(corners[c].y);
@@ -116,7 +116,7 @@ TEST(FacingArea, SignFollowsTheWindingIn16BitArithmetic) {
 // One edge from corner 0 to corner 1, walked on tables full of sentinels.
 struct EdgeCase {
   const char* name;
-  CornerSpec a, b;
+  Corner a, b;
   bool left;  // the table it must land in
   int top_row;
   std::vector<int> x, u, v;  // rows top_row, top_row + 1, ...
