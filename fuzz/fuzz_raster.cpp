@@ -1,11 +1,7 @@
 // Fuzz target for the triangle rasteriser: arbitrary corners, normals and
 // vertex numbers must never change anything of the show outside the draw page
 // and the edge tables (AddressSanitizer catches writes outside the show).
-//
-// Build (not part of the CMake build; needs clang's libFuzzer):
-//   clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -I. fuzz/fuzz_raster.cpp
-//       objects/raster.cpp platform/vga_display.cpp platform/font8x8.cpp -o fuzz_raster
-//   ./fuzz_raster -max_len=128 corpus/
+// Built by the fuzz preset and run by scripts/fuzz.
 //
 // Input: one flag byte, then up to four triangles of three corners, each
 // corner 8 bytes: screen x, screen y, normal x, normal y (signed 16-bit,

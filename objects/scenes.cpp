@@ -4,7 +4,7 @@
 
 #include "effects/maps.h"
 #include "objects/depth_sort.h"
-#include "objects/draw_mesh.h"
+#include "objects/raster.h"
 #include "objects/meshes.h"
 #include "objects/rotation.h"
 #include "runtime/show.h"
