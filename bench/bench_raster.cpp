@@ -79,4 +79,3 @@ BENCHMARK(BM_DrawMesh);
 
 }  // namespace
 
-BENCHMARK_MAIN();
