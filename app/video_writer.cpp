@@ -77,10 +77,10 @@ bool VideoWriter::open() {
     // transform. Version 3 stores the aspect ratio and allows slice threads.
     encoder_->pix_fmt = AV_PIX_FMT_BGR0;
     encoder_->level = 3;
-    encoder_->slices = 4;
+    encoder_->slices = 16;  // more slices keep more threads busy on a small picture
     encoder_->thread_count = 0;
     encoder_->thread_type = FF_THREAD_SLICE;
-    av_dict_set(&codec_options, "coder", "range_tab", 0);
+    av_dict_set(&codec_options, "coder", "range_def", 0);
     av_dict_set(&codec_options, "slicecrc", "1", 0);
   } else {
     encoder_->pix_fmt = AV_PIX_FMT_YUV420P;
