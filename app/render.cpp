@@ -134,56 +134,55 @@ int render_show(const Options& options, const RenderHooks* hooks) {
     return 2;
   }
   std::unique_ptr<FrameWriter> writer = make_frame_writer(options);
-  if (!writer->open()) {
-    std::fprintf(stderr, "retrace: %s\n", writer->error().c_str());
-    writer->discard();
-    return 1;
-  }
   const std::uint32_t first = options.first_period, last = options.last_period;
   // Piped output usually feeds a tool that draws its own progress.
   Progress progress(!options.quiet && !to_stdout && isatty(STDERR_FILENO) != 0, last - first + 1);
   RangeSink sink(*writer, first, last, progress, hooks);
   HeadlessDisplay display(&sink);
   sink.display = &display;
-  int signal = 0;
-  {
-    InterruptGuard guard(display);
-    play(display, options);
-    signal = guard.signal();
-  }
-
-  if (signal != 0) {
+  const std::string name = quoted_name(options.render_path);
+  // From before the temporary file exists until it is renamed into place, an
+  // interrupt only sets a flag; a signal during the last step (completing
+  // the file) lets that step finish.
+  InterruptGuard guard(display);
+  auto fail = [&](bool say) {
     progress.clear();
+    if (say) std::fprintf(stderr, "retrace: %s\n", writer->error().c_str());
     writer->discard();
-    std::fprintf(stderr, "retrace: interrupted by %s; %s was not written\n", signal_name(signal),
-                 quoted_name(options.render_path).c_str());
+    return 1;
+  };
+  if (!writer->open()) return fail(true);
+  if (guard.signal() == 0) play(display, options);
+
+  if (const int signal = guard.signal(); signal != 0) {
+    fail(false);
+    std::fprintf(stderr, "retrace: interrupted by %s; %s was not written\n", signal_name(signal), name.c_str());
     return 128 + signal;
   }
   if (sink.failed()) {
-    progress.clear();
-    writer->discard();
-    if (writer->reader_gone()) return 128 + SIGPIPE;  // the reader has all it wanted
-    std::fprintf(stderr, "retrace: %s\n", writer->error().c_str());
-    return 1;
+    if (writer->reader_gone()) {
+      fail(false);
+      return 128 + SIGPIPE;  // the reader has all it wanted
+    }
+    return fail(true);
   }
   if (sink.written() == 0) {
-    progress.clear();
-    writer->discard();
+    fail(false);
     std::fprintf(stderr, "retrace: the show ended at period %u, before period %u; %s was not written\n",
-                 display.period(), first, quoted_name(options.render_path).c_str());
+                 display.period(), first, name.c_str());
     return 1;
   }
   if (!writer->finish()) {
-    progress.clear();
-    if (writer->reader_gone()) return 128 + SIGPIPE;
-    std::fprintf(stderr, "retrace: %s\n", writer->error().c_str());
-    return 1;
+    if (writer->reader_gone()) {
+      fail(false);
+      return 128 + SIGPIPE;
+    }
+    return fail(true);
   }
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.1f s", progress.elapsed_seconds());
-  progress.finish("retrace: " + std::to_string(sink.written()) + " periods written to " +
-                  quoted_name(options.render_path) + " (" + format_size(writer->bytes_written()) + ") in " +
-                  seconds);
+  progress.finish("retrace: " + std::to_string(sink.written()) + " periods written to " + name + " (" +
+                  format_size(writer->bytes_written()) + ") in " + seconds);
   return 0;
 }
 
@@ -191,13 +190,9 @@ int render_screenshot(const Options& options, const RenderHooks* hooks) {
   CaptureSink sink(options.screenshot_period, hooks);
   HeadlessDisplay display(&sink);
   sink.display = &display;
-  int signal = 0;
-  {
-    InterruptGuard guard(display);
-    play(display, options);
-    signal = guard.signal();
-  }
-  if (signal != 0) {
+  InterruptGuard guard(display);  // kept while the file is written, as above
+  play(display, options);
+  if (const int signal = guard.signal(); signal != 0) {
     std::fprintf(stderr, "retrace: interrupted by %s; %s was not written\n", signal_name(signal),
                  options.screenshot_path.c_str());
     return 128 + signal;

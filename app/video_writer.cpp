@@ -50,8 +50,20 @@ bool VideoWriter::open() {
     error_ = staged_.error();
     return false;
   }
-  ::close(fd);  // the FFmpeg file layer opens it again by name
-  const char* path = staged_.path().c_str();
+  // A file or device is opened again by name by the FFmpeg file layer; a
+  // named pipe is used through the descriptor already open, since closing it
+  // and opening it again would end the stream for its reader.
+  struct stat st {};
+  const bool pipe = ::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode);
+  std::string url = staged_.path();
+  if (pipe) {
+    direct_fd_ = fd;
+    url = "pipe:" + std::to_string(fd);
+    if (!lossless) return fail("an MP4 file cannot go through a pipe (its index is written last); use .mkv");
+  } else {
+    ::close(fd);
+  }
+  const char* path = url.c_str();
 
   int ret = avformat_alloc_output_context2(&muxer_, nullptr, lossless ? "matroska" : "mp4", path);
   if (ret < 0) return fail("cannot set up the container", ret);
@@ -100,7 +112,10 @@ bool VideoWriter::open() {
   if (stream_ == nullptr) return fail("out of memory");
   ret = avcodec_parameters_from_context(stream_->codecpar, encoder_);
   if (ret < 0) return fail("cannot set up the video stream", ret);
+  // Matroska keeps its own millisecond clock and rounds each frame's time to
+  // it; its default duration then still says exactly 1/70 s per frame.
   stream_->time_base = period_time;
+  stream_->disposition = AV_DISPOSITION_DEFAULT;
   stream_->avg_frame_rate = encoder_->framerate;
   stream_->r_frame_rate = encoder_->framerate;
   stream_->sample_aspect_ratio = sar;
@@ -234,6 +249,8 @@ void VideoWriter::close_all() {
   sws_freeContext(to_yuv_);
   to_yuv_ = nullptr;
   header_written_ = false;
+  if (direct_fd_ >= 0) ::close(direct_fd_);
+  direct_fd_ = -1;
 }
 
 void VideoWriter::discard() {

@@ -67,6 +67,7 @@ class VideoWriter : public FrameWriter {
   std::uint32_t palette_version_ = 0;
   bool have_palette_ = false;
   bool header_written_ = false;
+  int direct_fd_ = -1;  // the open device or pipe written directly
   std::int64_t next_pts_ = 0;
   std::uint64_t bytes_ = 0;
 };
