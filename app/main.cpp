@@ -22,6 +22,8 @@ int main(int argc, char** argv) {
       return 0;
     case retrace::Options::Mode::render:
       return retrace::render_show(options);
+    case retrace::Options::Mode::screenshot:
+      return retrace::render_screenshot(options);
     case retrace::Options::Mode::play:
       return retrace::play_in_window(options);
   }

@@ -7,27 +7,77 @@ namespace retrace {
 
 const char* usage_text() {
   return "usage: retrace [options]\n"
-         "  (no options)       play the show in a window\n"
-         "  --render FILE      play headless and write every display period to FILE\n"
-         "                     as raw pal8 records (320x200, 70 per second); - is stdout\n"
-         "  --key-at N         press a key at the start of display period N (repeatable)\n"
-         "  --fullscreen       play in a fullscreen window\n"
-         "  --help             show this help\n"
-         "  --version          show the version\n";
+         "  (no options)         play the show in a window\n"
+         "  --render FILE        play headless and write every display period to FILE; the\n"
+         "                       name chooses the format:\n"
+         "                         - or NAME.pal8   raw pal8 records (320x200, 70 per second);\n"
+         "                                          - is standard output\n"
+         "                         NAME.mkv         lossless FFV1 video, 70 fps\n"
+         "                         NAME.mp4         H.264 video, 70 fps, for sharing\n"
+         "                         NAME%05d.png     one PNG per period, numbered by period\n"
+         "  --periods A-B        render only display periods A to B (0-5955)\n"
+         "  --scale N            enlarge N times (1-8, nearest neighbour): a video or PNG\n"
+         "                       sequence becomes 320N x 200N, still shown 4:3; a screenshot\n"
+         "                       becomes 320N x 240N with square pixels\n"
+         "  --screenshot N FILE  play headless to display period N and write its picture to\n"
+         "                       FILE (.png)\n"
+         "  --quiet              no progress display\n"
+         "  --key-at N           press a key at the start of display period N (repeatable)\n"
+         "  --fullscreen         play in a fullscreen window\n"
+         "  --help               show this help\n"
+         "  --version            show the version\n";
 }
 
 namespace {
 
-bool parse_period(const char* text, std::uint32_t& value) {
+bool parse_number(const char* begin, const char* end, std::uint32_t& value) {
+  const auto result = std::from_chars(begin, end, value);
+  return result.ec == std::errc{} && result.ptr == end && end != begin;
+}
+
+bool parse_number(const char* text, std::uint32_t& value) {
+  return parse_number(text, text + std::strlen(text), value);
+}
+
+bool parse_range(const char* text, std::uint32_t& first, std::uint32_t& last) {
   const char* end = text + std::strlen(text);
-  const auto result = std::from_chars(text, end, value);
-  return result.ec == std::errc{} && result.ptr == end && end != text;
+  const char* dash = std::strchr(text, '-');
+  return dash != nullptr && parse_number(text, dash, first) && parse_number(dash + 1, end, last);
+}
+
+bool ends_with_png(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string ending = path.substr(path.size() - 4);
+  for (char& c : ending) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return ending == ".png";
+}
+
+// The checks that concern options together, once all are read.
+bool check_combination(const Options& options, bool render_given, bool screenshot_given, std::string& error) {
+  if (render_given && screenshot_given) {
+    error = "--render and --screenshot cannot be used together";
+    return false;
+  }
+  if (options.has_period_range && !render_given) {
+    error = "--periods needs --render";
+    return false;
+  }
+  if (options.scale != 0 && !render_given && !screenshot_given) {
+    error = "--scale needs --render or --screenshot";
+    return false;
+  }
+  if (options.scale != 0 && render_given && options.render_format == OutputFormat::raw) {
+    error = "--scale does not apply to the raw stream, which is always 320x200";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
 
 bool parse_options(int argc, const char* const* argv, Options& options, std::string& error) {
   options = Options{};
+  bool render_given = false, screenshot_given = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&](const char*& out) {
@@ -51,12 +101,56 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
         error = "--render needs a file name (or - for standard output)";
         return false;
       }
+      options.render_format = choose_output_format(v);
+      if (options.render_format == OutputFormat::unknown) {
+        error = output_format_error(v);
+        return false;
+      }
       options.mode = Options::Mode::render;
       options.render_path = v;
+      render_given = true;
+    } else if (arg == "--screenshot") {
+      const char* file = nullptr;
+      if (!value(v) || !value(file)) {
+        error = "--screenshot needs a period number and a file name";
+        return false;
+      }
+      if (!parse_number(v, options.screenshot_period) || options.screenshot_period > show_last_period) {
+        error = std::string("--screenshot needs a period number from 0 to 5955, not '") + v + "'";
+        return false;
+      }
+      if (!ends_with_png(file)) {
+        error = std::string("--screenshot writes a PNG file: the name must end in .png, not '") + file + "'";
+        return false;
+      }
+      options.mode = Options::Mode::screenshot;
+      options.screenshot_path = file;
+      screenshot_given = true;
+    } else if (arg == "--periods") {
+      if (!value(v)) return false;
+      if (!parse_range(v, options.first_period, options.last_period)) {
+        error = std::string("--periods needs a range A-B of period numbers, not '") + v + "'";
+        return false;
+      }
+      if (options.first_period > options.last_period || options.last_period > show_last_period) {
+        error = std::string("--periods needs A <= B <= 5955, not '") + v + "'";
+        return false;
+      }
+      options.has_period_range = true;
+    } else if (arg == "--scale") {
+      if (!value(v)) return false;
+      std::uint32_t scale = 0;
+      if (!parse_number(v, scale) || scale < 1 || scale > 8) {
+        error = std::string("--scale needs a whole number from 1 to 8, not '") + v + "'";
+        return false;
+      }
+      options.scale = static_cast<int>(scale);
+    } else if (arg == "--quiet" || arg == "-q") {
+      options.quiet = true;
     } else if (arg == "--key-at") {
       if (!value(v)) return false;
       std::uint32_t period = 0;
-      if (!parse_period(v, period)) {
+      if (!parse_number(v, period)) {
         error = std::string("--key-at needs a period number, not '") + v + "'";
         return false;
       }
@@ -68,7 +162,7 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
       return false;
     }
   }
-  return true;
+  return check_combination(options, render_given, screenshot_given, error);
 }
 
 }  // namespace retrace

@@ -6,11 +6,25 @@
 #include <string>
 #include <vector>
 
+#include "app/output_format.h"
+
 namespace retrace {
 
+// An uninterrupted show has periods 0..5,955.
+inline constexpr std::uint32_t show_last_period = 5955;
+inline constexpr std::uint32_t show_periods = show_last_period + 1;
+
 struct Options {
-  enum class Mode { play, render, help, version } mode = Mode::play;
-  std::string render_path;               // --render FILE ("-": standard output)
+  enum class Mode { play, render, screenshot, help, version } mode = Mode::play;
+  std::string render_path;                 // --render FILE ("-": standard output)
+  OutputFormat render_format = OutputFormat::raw;  // chosen from render_path's name
+  std::uint32_t screenshot_period = 0;     // --screenshot N FILE
+  std::string screenshot_path;
+  bool has_period_range = false;           // --periods A-B (inclusive)
+  std::uint32_t first_period = 0;
+  std::uint32_t last_period = show_last_period;
+  int scale = 0;                           // --scale N; 0 when not given
+  bool quiet = false;                      // --quiet: no progress display
   std::vector<std::uint32_t> key_periods;  // --key-at N, repeatable
   bool fullscreen = false;
 };

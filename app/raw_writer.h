@@ -2,28 +2,23 @@
 // Writes period images as the raw pal8 stream: per period 64,000 palette
 // indices, then 256 palette words 0xFFRRGGBB stored little-endian.
 
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
-#include "platform/vga_display.h"
+#include "app/frame_writer.h"
+#include "app/palette.h"
+#include "app/staged_file.h"
 
 namespace retrace {
 
 inline constexpr std::size_t raw_palette_bytes = 1024;
 inline constexpr std::size_t raw_record_bytes = 64000 + raw_palette_bytes;
 
-// A 6-bit colour table level as 8 bits: the top bits repeat into the bottom.
-constexpr std::uint8_t level_to_8bit(std::uint8_t level) {
-  return static_cast<std::uint8_t>((level << 2) | (level >> 4));
-}
-
 // The raw format's palette for a 6-bit colour table.
 void raw_palette(const std::uint8_t* dac, std::uint8_t (&out)[raw_palette_bytes]);
 
-// An output file written under a temporary name beside it and renamed into
-// place only when complete; "-" is standard output, written directly.
+// A byte stream into a StagedFile; "-" is standard output, written directly.
 class OutputFile {
  public:
   ~OutputFile();
@@ -31,33 +26,36 @@ class OutputFile {
   bool write(const void* data, std::size_t size);
   bool commit();                       // flush, close and rename into place
   void discard();                      // close and remove the temporary file
-  const std::string& error() const { return error_; }
-  const std::string& path() const { return path_; }
+  const std::string& error() const { return staged_.error(); }
+  int error_code() const { return staged_.error_code(); }
+  const std::string& path() const { return staged_.target(); }
   std::uint64_t bytes_written() const { return bytes_; }
-  bool failed() const { return !error_.empty(); }
+  bool failed() const { return !error().empty(); }
 
  private:
-  void fail(const std::string& what, int err);
   std::FILE* file_ = nullptr;
-  std::string path_, temp_path_, error_;
+  StagedFile staged_;
   bool is_stdout_ = false;
   std::uint64_t bytes_ = 0;
 };
 
-class RawWriter : public PeriodSink {
+class RawWriter : public FrameWriter {
  public:
-  explicit RawWriter(OutputFile& out) : out_(out) {}
-  void period_image(const PeriodImage& image) override;
-  std::uint32_t periods() const { return periods_; }
-  // Called when the output fails, to stop the show early.
-  VgaDisplay* display = nullptr;
+  explicit RawWriter(std::string path) : path_(std::move(path)) {}
+  bool open() override { return out_.open(path_); }
+  bool write(const PeriodImage& image) override;
+  bool finish() override { return out_.commit(); }
+  void discard() override { out_.discard(); }
+  const std::string& error() const override { return out_.error(); }
+  bool reader_gone() const override;
+  std::uint64_t bytes_written() const override { return out_.bytes_written(); }
 
  private:
-  OutputFile& out_;
+  std::string path_;
+  OutputFile out_;
   std::uint8_t palette_[raw_palette_bytes] = {};
   std::uint32_t palette_version_ = 0;
   bool have_palette_ = false;
-  std::uint32_t periods_ = 0;
 };
 
 }  // namespace retrace

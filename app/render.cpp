@@ -1,31 +1,225 @@
 #include "app/render.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <string>
+#include <unistd.h>
 
-#include "app/raw_writer.h"
+#include "app/frame_writer.h"
+#include "app/palette.h"
+#include "app/png_file.h"
+#include "app/progress.h"
 #include "platform/headless.h"
 #include "runtime/show.h"
 
 namespace retrace {
 
-int render_show(const Options& options) {
+namespace {
+
+// Ctrl-C or a termination request during a render: the handler only records
+// the signal and asks the show to stop; the render then cleans up normally.
+volatile std::sig_atomic_t interrupt_signal = 0;
+std::atomic<VgaDisplay*> interrupted_display{nullptr};
+
+void on_interrupt(int signal) {
+  interrupt_signal = signal;
+  if (VgaDisplay* display = interrupted_display.load()) display->request_stop();
+}
+
+class InterruptGuard {
+ public:
+  explicit InterruptGuard(VgaDisplay& display) {
+    interrupt_signal = 0;
+    interrupted_display = &display;
+    struct sigaction action {};
+    action.sa_handler = on_interrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &old_int_);
+    sigaction(SIGTERM, &action, &old_term_);
+  }
+  ~InterruptGuard() {
+    sigaction(SIGINT, &old_int_, nullptr);
+    sigaction(SIGTERM, &old_term_, nullptr);
+    interrupted_display = nullptr;
+  }
+  int signal() const { return interrupt_signal; }
+  InterruptGuard(const InterruptGuard&) = delete;
+  InterruptGuard& operator=(const InterruptGuard&) = delete;
+
+ private:
+  struct sigaction old_int_ {}, old_term_ {};
+};
+
+const char* signal_name(int signal) { return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "signal"; }
+
+// Passes periods first..last to the writer and stops the show after the last
+// one or at the first failure.
+class RangeSink : public PeriodSink {
+ public:
+  RangeSink(FrameWriter& writer, std::uint32_t first, std::uint32_t last, Progress& progress,
+            const RenderHooks* hooks)
+      : writer_(writer), first_(first), last_(last), progress_(progress), hooks_(hooks) {}
+  VgaDisplay* display = nullptr;
+
+  void period_image(const PeriodImage& image) override {
+    if (image.period < first_) return;
+    if (failed_ || image.period > last_) {
+      display->request_stop();
+      return;
+    }
+    if (!writer_.write(image)) {
+      failed_ = true;
+      display->request_stop();
+      return;
+    }
+    ++written_;
+    progress_.update(written_);
+    if (hooks_ != nullptr && hooks_->after_period) hooks_->after_period(image.period);
+    if (image.period == last_) display->request_stop();
+  }
+  bool failed() const { return failed_; }
+  std::uint32_t written() const { return written_; }
+
+ private:
+  FrameWriter& writer_;
+  std::uint32_t first_, last_;
+  Progress& progress_;
+  const RenderHooks* hooks_;
+  bool failed_ = false;
+  std::uint32_t written_ = 0;
+};
+
+// Keeps a copy of one period's image and stops the show there.
+class CaptureSink : public PeriodSink {
+ public:
+  CaptureSink(std::uint32_t period, const RenderHooks* hooks) : period_(period), hooks_(hooks) {}
+  VgaDisplay* display = nullptr;
+
+  void period_image(const PeriodImage& image) override {
+    if (hooks_ != nullptr && hooks_->after_period) hooks_->after_period(image.period);
+    if (image.period != period_) return;
+    pixels.assign(image.pixels, image.pixels + picture_bytes);
+    palette = palette_8bit(image.dac);
+    captured = true;
+    display->request_stop();
+  }
+  std::vector<std::uint8_t> pixels;
+  Palette8 palette{};
+  bool captured = false;
+
+ private:
+  std::uint32_t period_;
+  const RenderHooks* hooks_;
+};
+
+void play(HeadlessDisplay& display, const Options& options) {
+  for (std::uint32_t period : options.key_periods) display.schedule_key(period);
+  auto show = std::make_unique<Show>(display);  // the pages are too large for the stack
+  start_up(*show);
+}
+
+std::string quoted_name(const std::string& path) { return path == "-" ? "standard output" : path; }
+
+}  // namespace
+
+int render_show(const Options& options, const RenderHooks* hooks) {
   // A closed pipe must show up as a failed write, not kill the process.
   std::signal(SIGPIPE, SIG_IGN);
-  OutputFile out;
-  if (!out.open(options.render_path)) {
-    std::fprintf(stderr, "retrace: %s\n", out.error().c_str());
+  const bool to_stdout = options.render_path == "-";
+  if (to_stdout && isatty(STDOUT_FILENO) != 0) {
+    std::fprintf(stderr, "retrace: standard output is a terminal; redirect it, or name a file to render to\n");
+    return 2;
+  }
+  std::unique_ptr<FrameWriter> writer = make_frame_writer(options);
+  const std::uint32_t first = options.first_period, last = options.last_period;
+  // Piped output usually feeds a tool that draws its own progress.
+  Progress progress(!options.quiet && !to_stdout && isatty(STDERR_FILENO) != 0, last - first + 1);
+  RangeSink sink(*writer, first, last, progress, hooks);
+  HeadlessDisplay display(&sink);
+  sink.display = &display;
+  const std::string name = quoted_name(options.render_path);
+  // From before the temporary file exists until it is renamed into place, an
+  // interrupt only sets a flag; a signal during the last step (completing
+  // the file) lets that step finish.
+  InterruptGuard guard(display);
+  auto fail = [&](bool say) {
+    progress.clear();
+    if (say) std::fprintf(stderr, "retrace: %s\n", writer->error().c_str());
+    writer->discard();
+    return 1;
+  };
+  if (!writer->open()) return fail(true);
+  if (guard.signal() == 0) play(display, options);
+
+  if (const int signal = guard.signal(); signal != 0) {
+    fail(false);
+    std::fprintf(stderr, "retrace: interrupted by %s; %s was not written\n", signal_name(signal), name.c_str());
+    return 128 + signal;
+  }
+  if (sink.failed()) {
+    if (writer->reader_gone()) {
+      fail(false);
+      return 128 + SIGPIPE;  // the reader has all it wanted
+    }
+    return fail(true);
+  }
+  if (sink.written() == 0) {
+    fail(false);
+    std::fprintf(stderr, "retrace: the show ended at period %u, before period %u; %s was not written\n",
+                 display.period(), first, name.c_str());
     return 1;
   }
-  RawWriter writer(out);
-  HeadlessDisplay display(&writer);
-  writer.display = &display;
-  for (std::uint32_t period : options.key_periods) display.schedule_key(period);
-  auto show = std::make_unique<Show>(display);
-  start_up(*show);
-  if (!out.commit()) {
-    std::fprintf(stderr, "retrace: %s\n", out.error().c_str());
+  if (!writer->finish()) {
+    if (writer->reader_gone()) {
+      fail(false);
+      return 128 + SIGPIPE;
+    }
+    return fail(true);
+  }
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.1f s", progress.elapsed_seconds());
+  progress.finish("retrace: " + std::to_string(sink.written()) + " periods written to " + name + " (" +
+                  format_size(writer->bytes_written()) + ") in " + seconds);
+  return 0;
+}
+
+int render_screenshot(const Options& options, const RenderHooks* hooks) {
+  CaptureSink sink(options.screenshot_period, hooks);
+  HeadlessDisplay display(&sink);
+  sink.display = &display;
+  InterruptGuard guard(display);  // kept while the file is written, as above
+  play(display, options);
+  if (const int signal = guard.signal(); signal != 0) {
+    std::fprintf(stderr, "retrace: interrupted by %s; %s was not written\n", signal_name(signal),
+                 options.screenshot_path.c_str());
+    return 128 + signal;
+  }
+  if (!sink.captured) {
+    std::fprintf(stderr, "retrace: the show ended at period %u, before period %u; %s was not written\n",
+                 display.period(), options.screenshot_period, options.screenshot_path.c_str());
+    return 1;
+  }
+  // Unscaled, the file keeps the screen's pixels and states their 5:6 shape;
+  // scaled, it is drawn in the 4:3 shape with square pixels, for viewers
+  // that ignore the stated shape.
+  IndexedPicture picture;
+  if (options.scale == 0) {
+    picture.pixels = std::move(sink.pixels);
+  } else {
+    picture = enlarge_to_4_3(sink.pixels.data(), options.scale);
+  }
+  const PixelShape shape = options.scale == 0 ? screen_pixel_shape : square_pixel_shape;
+  std::vector<std::uint8_t> bytes;
+  std::string error;
+  if (!encode_indexed_png(picture, sink.palette, shape, bytes, error)) {
+    std::fprintf(stderr, "retrace: %s: %s\n", options.screenshot_path.c_str(), error.c_str());
+    return 1;
+  }
+  if (!write_whole_file(options.screenshot_path, bytes, true, error)) {
+    std::fprintf(stderr, "retrace: %s\n", error.c_str());
     return 1;
   }
   return 0;

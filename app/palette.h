@@ -1,0 +1,43 @@
+#pragma once
+// The colour table as 8-bit levels, and the enlargements of a picture.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace retrace {
+
+inline constexpr int picture_width = 320;
+inline constexpr int picture_height = 200;
+inline constexpr int picture_bytes = picture_width * picture_height;
+
+// A 6-bit colour table level as 8 bits: the top bits repeat into the bottom,
+// so 0 stays 0 and 63 becomes 255.
+constexpr std::uint8_t level_to_8bit(std::uint8_t level) {
+  return static_cast<std::uint8_t>((level << 2) | (level >> 4));
+}
+
+// 256 entries of red, green, blue in 8 bits, from the 6-bit colour table.
+using Palette8 = std::array<std::uint8_t, 256 * 3>;
+Palette8 palette_8bit(const std::uint8_t* dac);
+
+// An 8-bit palette as 32-bit words 0xFFRRGGBB (in memory B, G, R, 0xFF on
+// this little-endian machine).
+std::array<std::uint32_t, 256> palette_words(const Palette8& palette);
+
+// A picture of palette indices, row-major.
+struct IndexedPicture {
+  int width = picture_width, height = picture_height;
+  std::vector<std::uint8_t> pixels;
+};
+
+// The 320x200 picture `scale` times larger in both directions (nearest
+// neighbour): every pixel becomes a scale x scale block.
+IndexedPicture enlarge(const std::uint8_t* pixels, int scale);
+
+// The picture at 320N x 240N, so that with square pixels it has the 4:3
+// shape of the screen. Columns repeat N times; rows repeat 6N/5 times on
+// average (each output row shows the source row under its centre).
+IndexedPicture enlarge_to_4_3(const std::uint8_t* pixels, int scale);
+
+}  // namespace retrace

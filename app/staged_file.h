@@ -1,0 +1,41 @@
+#pragma once
+// A file that appears under its name only when it is complete: it is written
+// under a temporary name beside the target (same directory, so the final
+// rename is atomic and never crosses file systems) and renamed into place at
+// the end, or removed on failure. A target that exists and is not a regular
+// file (a device such as /dev/full, a named pipe) is written directly, since
+// renaming over it would replace the device itself.
+
+#include <string>
+
+namespace retrace {
+
+class StagedFile {
+ public:
+  ~StagedFile() { discard(); }
+  // Creates the file to write. Returns an open descriptor, or -1 with
+  // error() set. path() is where the data goes until commit.
+  int begin(const std::string& target);
+  // For a stream that is already open (standard output): nothing to create
+  // or rename; `name` is what messages call it.
+  void begin_stream(const std::string& name);
+  // Renames the written file into place. False: error() says why, and the
+  // temporary file has been removed.
+  bool commit();
+  // Removes the temporary file, if any.
+  void discard();
+
+  const std::string& target() const { return target_; }
+  const std::string& path() const { return direct_ ? target_ : temp_; }
+  bool direct() const { return direct_; }
+  const std::string& error() const { return error_; }
+  int error_code() const { return error_code_; }
+  void fail(const std::string& what, int err);  // keeps the first failure
+
+ private:
+  std::string target_, final_, temp_, error_;
+  int error_code_ = 0;
+  bool direct_ = false;
+};
+
+}  // namespace retrace

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+#include "app/output_format.h"
+
+namespace retrace {
+namespace {
+
+bool parse(std::vector<std::string> args, Options& options, std::string& error) {
+  args.insert(args.begin(), "retrace");
+  std::vector<const char*> argv;
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  return parse_options(static_cast<int>(argv.size()), argv.data(), options, error);
+}
+
+TEST(OutputFormat, ChosenFromTheName) {
+  struct Case {
+    const char* name;
+    OutputFormat format;
+  };
+  const Case cases[] = {
+      {"-", OutputFormat::raw},
+      {"show.pal8", OutputFormat::raw},
+      {"dir/SHOW.PAL8", OutputFormat::raw},
+      {"/dev/full", OutputFormat::raw},  // a device: the stream
+      {"show.mkv", OutputFormat::mkv},
+      {"show.MKV", OutputFormat::mkv},
+      {"show.mp4", OutputFormat::mp4},
+      {"frames/f%05d.png", OutputFormat::png_sequence},
+      {"f%d.png", OutputFormat::png_sequence},
+      {"f%3d.PNG", OutputFormat::png_sequence},
+      {"100%%-%04d.png", OutputFormat::png_sequence},
+      {"f.png", OutputFormat::unknown},         // no number field
+      {"f%05d%05d.png", OutputFormat::unknown},  // two
+      {"f%s.png", OutputFormat::unknown},
+      {"f%0d.png", OutputFormat::unknown},
+      {"f%05x.png", OutputFormat::unknown},
+      {"f%05d.jpg", OutputFormat::unknown},
+      {"show.avi", OutputFormat::unknown},
+      {"show", OutputFormat::unknown},
+      {"mkv", OutputFormat::unknown},
+      {"show.mkv.tmp", OutputFormat::unknown},
+  };
+  for (const Case& c : cases) EXPECT_EQ(choose_output_format(c.name), c.format) << c.name;
+}
+
+TEST(OutputFormat, SequenceNamesCarryTheNumber) {
+  struct Case {
+    const char* pattern;
+    std::uint32_t number;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"f%05d.png", 42, "f00042.png"},     {"f%05d.png", 123456, "f123456.png"},
+      {"f%d.png", 0, "f0.png"},            {"f%3d.png", 7, "f  7.png"},
+      {"100%%/%04d.png", 5955, "100%/5955.png"},
+  };
+  for (const Case& c : cases) {
+    SequencePattern pattern;
+    ASSERT_TRUE(parse_sequence_pattern(c.pattern, pattern)) << c.pattern;
+    EXPECT_EQ(sequence_file_name(pattern, c.number), c.name) << c.pattern;
+  }
+}
+
+TEST(Options, ErrorForAnUnknownFormatListsTheFormats) {
+  Options options;
+  std::string error;
+  ASSERT_FALSE(parse({"--render", "show.avi"}, options, error));
+  for (const char* listed : {"show.avi", ".pal8", ".mkv", ".mp4", "%05d.png"}) {
+    EXPECT_NE(error.find(listed), std::string::npos) << listed << " in: " << error;
+  }
+  EXPECT_EQ(error.find('\n'), std::string::npos) << "one line: " << error;
+}
+
+TEST(Options, GoodCommandLines) {
+  Options o;
+  std::string error;
+  ASSERT_TRUE(parse({}, o, error)) << error;
+  EXPECT_EQ(o.mode, Options::Mode::play);
+
+  ASSERT_TRUE(parse({"--render", "a.mkv", "--periods", "10-20", "--scale", "3", "--quiet", "--key-at", "99"}, o,
+                    error))
+      << error;
+  EXPECT_EQ(o.mode, Options::Mode::render);
+  EXPECT_EQ(o.render_path, "a.mkv");
+  EXPECT_EQ(o.render_format, OutputFormat::mkv);
+  EXPECT_TRUE(o.has_period_range);
+  EXPECT_EQ(o.first_period, 10u);
+  EXPECT_EQ(o.last_period, 20u);
+  EXPECT_EQ(o.scale, 3);
+  EXPECT_TRUE(o.quiet);
+  EXPECT_EQ(o.key_periods, std::vector<std::uint32_t>{99});
+
+  ASSERT_TRUE(parse({"--render", "-"}, o, error)) << error;
+  EXPECT_EQ(o.render_format, OutputFormat::raw);
+  EXPECT_FALSE(o.has_period_range);
+  EXPECT_EQ(o.first_period, 0u);
+  EXPECT_EQ(o.last_period, 5955u);  // the whole show
+  EXPECT_EQ(o.scale, 0);
+
+  ASSERT_TRUE(parse({"--periods", "5955-5955", "--render", "x.pal8"}, o, error)) << error;
+  EXPECT_EQ(o.first_period, 5955u);
+
+  ASSERT_TRUE(parse({"--screenshot", "2735", "docs/warp.png", "--scale", "4"}, o, error)) << error;
+  EXPECT_EQ(o.mode, Options::Mode::screenshot);
+  EXPECT_EQ(o.screenshot_period, 2735u);
+  EXPECT_EQ(o.screenshot_path, "docs/warp.png");
+  EXPECT_EQ(o.scale, 4);
+
+  ASSERT_TRUE(parse({"--screenshot", "0", "A.PNG"}, o, error)) << error;
+  EXPECT_EQ(o.screenshot_period, 0u);
+}
+
+TEST(Options, BadCommandLinesSayWhatIsWrongInOneLine) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;  // part of the message
+  };
+  const Case cases[] = {
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"--render"}, "needs a value"},
+      {{"--render", ""}, "needs a file name"},
+      {{"--render", "x.gif"}, "x.gif"},
+      {{"--render", "frame.png"}, "number field"},
+      {{"--screenshot"}, "period number and a file name"},
+      {{"--screenshot", "5"}, "period number and a file name"},
+      {{"--screenshot", "x", "a.png"}, "not 'x'"},
+      {{"--screenshot", "5956", "a.png"}, "0 to 5955"},
+      {{"--screenshot", "-1", "a.png"}, "not '-1'"},
+      {{"--screenshot", "5", "a.jpg"}, "must end in .png"},
+      {{"--render", "a.mkv", "--screenshot", "5", "a.png"}, "cannot be used together"},
+      {{"--periods", "1-2"}, "--periods needs --render"},
+      {{"--render", "a.mkv", "--periods", "12"}, "range A-B"},
+      {{"--render", "a.mkv", "--periods", "1-"}, "range A-B"},
+      {{"--render", "a.mkv", "--periods", "-3"}, "range A-B"},
+      {{"--render", "a.mkv", "--periods", "a-b"}, "range A-B"},
+      {{"--render", "a.mkv", "--periods", "1-2-3"}, "range A-B"},
+      {{"--render", "a.mkv", "--periods", "20-10"}, "A <= B"},
+      {{"--render", "a.mkv", "--periods", "0-5956"}, "5955"},
+      {{"--render", "a.mkv", "--scale", "0"}, "1 to 8"},
+      {{"--render", "a.mkv", "--scale", "9"}, "1 to 8"},
+      {{"--render", "a.mkv", "--scale", "2x"}, "1 to 8"},
+      {{"--scale", "2"}, "needs --render or --screenshot"},
+      {{"--render", "a.pal8", "--scale", "2"}, "raw stream"},
+      {{"--key-at", "soon"}, "period number"},
+  };
+  for (const Case& c : cases) {
+    Options options;
+    std::string error;
+    std::string joined;
+    for (const std::string& a : c.args) joined += a + " ";
+    EXPECT_FALSE(parse(c.args, options, error)) << joined;
+    EXPECT_NE(error.find(c.says), std::string::npos) << joined << "-> " << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << joined << "-> " << error;
+  }
+}
+
+TEST(Options, UsageNamesEveryOption) {
+  const std::string usage = usage_text();
+  for (const char* option : {"--render", "--periods", "--scale", "--screenshot", "--quiet", "--key-at",
+                             "--fullscreen", "--help", "--version"}) {
+    EXPECT_NE(usage.find(option), std::string::npos) << option;
+  }
+}
+
+}  // namespace
+}  // namespace retrace
