@@ -22,6 +22,8 @@ const char* usage_text() {
          "  --screenshot N FILE  play headless to display period N and write its picture to\n"
          "                       FILE (.png)\n"
          "  --quiet              no progress display\n"
+         "  --stats              after the run, a table of work time per frame by step\n"
+         "                       kind, and how the window paced its retraces\n"
          "  --key-at N           press a key at the start of display period N (repeatable)\n"
          "  --fullscreen         play in a fullscreen window\n"
          "  --help               show this help\n"
@@ -145,6 +147,8 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
         return false;
       }
       options.scale = static_cast<int>(scale);
+    } else if (arg == "--stats") {
+      options.stats = true;
     } else if (arg == "--quiet" || arg == "-q") {
       options.quiet = true;
     } else if (arg == "--key-at") {

@@ -27,6 +27,7 @@ struct Options {
   bool quiet = false;                      // --quiet: no progress display
   std::vector<std::uint32_t> key_periods;  // --key-at N, repeatable
   bool fullscreen = false;
+  bool stats = false;                      // --stats: work and pacing table after the run
 };
 
 // Parses argv. On a bad option or value returns false and sets `error` to a

@@ -12,6 +12,7 @@
 #include "app/palette.h"
 #include "app/png_file.h"
 #include "app/progress.h"
+#include "app/stats.h"
 #include "platform/headless.h"
 #include "runtime/show.h"
 
@@ -119,6 +120,7 @@ void play(HeadlessDisplay& display, const Options& options) {
   for (std::uint32_t period : options.key_periods) display.schedule_key(period);
   auto show = std::make_unique<Show>(display);  // the pages are too large for the stack
   start_up(*show);
+  if (options.stats) print_stats(stderr, display, nullptr);
 }
 
 std::string quoted_name(const std::string& path) { return path == "-" ? "standard output" : path; }

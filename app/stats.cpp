@@ -47,6 +47,10 @@ void print_stats(std::FILE* out, const VgaDisplay& display, const PacingStats* p
   // first poll the boot sequence runs, except in the period just before the
   // first poll's, in which timeline frame 1 computed.
   const std::uint32_t periods = std::min(display.period(), VgaDisplay::timed_periods);
+  // The first period whose work ended after a poll; the last period of a run
+  // (after its last retrace) is not timed, so a run whose only poll came then
+  // has its first poll "at" periods.
+  const bool reached_timeline = display.polls() > 0;
   std::uint32_t first_polled = periods;
   for (std::uint32_t p = 0; p < periods; ++p)
     if (display.timing(p).polls > 0) {
@@ -67,11 +71,7 @@ void print_stats(std::FILE* out, const VgaDisplay& display, const PacingStats* p
   };
   for (std::uint32_t p = 0; p < periods; ++p) {
     const auto& t = display.timing(p);
-    if (first_polled != periods && p + 1 < first_polled) {
-      kinds[step_number_count].work_ns.push_back(t.work_ns);
-      continue;
-    }
-    if (first_polled == periods) {  // never reached the timeline
+    if (!reached_timeline || p + 1 < first_polled) {
       kinds[step_number_count].work_ns.push_back(t.work_ns);
       continue;
     }

@@ -78,6 +78,7 @@ class VgaDisplay : public Platform {
     std::uint32_t polls = 0;
   };
   const PeriodTiming& timing(std::uint32_t period) const { return timing_[period]; }
+  std::uint32_t polls() const { return polls_; }
 
  protected:
   // Paces one retrace: the window waits for the next 70 Hz deadline, the
