@@ -7,6 +7,7 @@
 //   ?turbo        the whole show runs as fast as it can (no retrace waits)
 //   ?turbo=N      periods up to N begin without waiting, then real time
 //   ?capture=A,B  keeps the RGBA image of those periods in retrace.captured
+//   ?digests      keeps a digest of every period's image in retrace.digests
 //
 // window.retrace is the page's state, read by the browser tests.
 (function () {
@@ -45,6 +46,7 @@
     endPeriod: -1,     // the show's last period
     endTime: 0,
     captured: {},      // period -> Uint8Array of RGBA, for the periods in ?capture
+    digests: null,     // with ?digests: period -> digest(RGBA)
     // Base64 of a captured period's RGBA, or null.
     capturedBase64(period) {
       const bytes = this.captured[period];
@@ -55,8 +57,28 @@
       const data = context.getImageData(0, 0, width, height).data;
       return { period: this.drawn, rgba: to_base64(data) };
     },
+    // What the canvas shows now: the period and the digest of its RGBA.
+    canvasDigest() {
+      const data = context.getImageData(0, 0, width, height).data;
+      return { period: this.drawn, digest: digest(new Uint8Array(data.buffer)) };
+    },
   };
   window.retrace = retrace;
+
+  // A 64-bit digest of an RGBA image (two independent 32-bit mixes over its
+  // pixels), to compare every period with a reference cheaply. The browser
+  // tests compute the same function.
+  function digest(bytes) {
+    const words = new Uint32Array(bytes.buffer, bytes.byteOffset, bytes.length >>> 2);
+    let a = 0x811c9dc5;
+    let b = 0x9e3779b9;
+    for (let i = 0; i < words.length; i++) {
+      const w = words[i];
+      a = Math.imul(a ^ w, 0x01000193);
+      b = Math.imul(b ^ (b >>> 15), 0x85ebca6b) + w | 0;
+    }
+    return (a >>> 0).toString(16).padStart(8, '0') + (b >>> 0).toString(16).padStart(8, '0');
+  }
 
   function to_base64(bytes) {
     let text = '';
@@ -120,6 +142,9 @@
     if (capture.has(period)) {
       retrace.captured[period] = Module.HEAPU8.slice(pointer, pointer + image_bytes);
     }
+    if (retrace.digests !== null) {
+      retrace.digests[period] = digest(Module.HEAPU8.subarray(pointer, pointer + image_bytes));
+    }
   }
 
   // The show's image buffer lives in the program's memory; the view over it
@@ -167,6 +192,7 @@
     retrace.key = null;
     retrace.endPeriod = -1;
     retrace.captured = {};
+    retrace.digests = params.has('digests') ? [] : null;
     pending_keys = 0;
     image_pointer = 0;
     ended_panel.hidden = true;
