@@ -43,6 +43,7 @@
     latest: -1,        // the period of the latest image
     drawn: -1,         // the period whose image the canvas shows
     key: null,         // the first key press or click of this play: { period, time }
+    longest: { work: 0, period: -1 },  // the period whose work took longest, in ms
     endPeriod: -1,     // the show's last period
     endTime: 0,
     captured: {},      // period -> Uint8Array of RGBA, for the periods in ?capture
@@ -113,6 +114,8 @@
       wake_up(keys);
     };
     const now = performance.now();
+    const work = now - retrace.periodTime;
+    if (work > retrace.longest.work) retrace.longest = { work, period: period - 1 };
     if (period <= turbo_until) {
       clock.rebase(now);  // real time, when it takes over, starts from here
       if (now - last_yield < yield_after_ms) {
@@ -190,6 +193,7 @@
     retrace.latest = -1;
     retrace.drawn = -1;
     retrace.key = null;
+    retrace.longest = { work: 0, period: -1 };
     retrace.endPeriod = -1;
     retrace.captured = {};
     retrace.digests = params.has('digests') ? [] : null;
