@@ -224,7 +224,22 @@
     else document.documentElement.requestFullscreen().catch(() => {});
   });
 
+  // The button and the pointer fade out while the pointer rests.
+  let idle_timer = 0;
+  function controls_awake() {
+    document.body.classList.remove('idle');
+    clearTimeout(idle_timer);
+    idle_timer = setTimeout(() => document.body.classList.add('idle'), 2500);
+  }
+  window.addEventListener('pointermove', controls_awake);
+  controls_awake();
+
   window.Module = {
+    onAbort(what) {
+      status_line.textContent = `The show could not run: ${what}`;
+      status_line.hidden = false;
+      canvas.hidden = true;
+    },
     onRuntimeInitialized() {
       status_line.hidden = true;
       requestAnimationFrame(draw);
@@ -232,7 +247,6 @@
     },
     retraceWait: wait_retrace,
     retraceImage: period_image,
-    printErr: (text) => console.warn(text),
   };
   if (typeof WebAssembly !== 'object') status_line.textContent = 'This browser cannot run WebAssembly.';
 })();
