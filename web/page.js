@@ -218,6 +218,7 @@
 
   again_button.addEventListener('click', play);
 
+  fullscreen_button.hidden = !document.fullscreenEnabled;
   fullscreen_button.addEventListener('click', () => {
     fullscreen_button.blur();  // a later Space must not press the button again
     if (document.fullscreenElement) document.exitFullscreen();

@@ -155,4 +155,22 @@ describe('the show in the browser', () => {
       await page.close();
     }
   });
+
+  test('the fullscreen button fills the screen with the page and is no key press', { timeout: 60_000 },
+    async () => {
+      const { page, errors } = await open('', { width: 1000, height: 600 });
+      await page.locator('#screen').waitFor({ state: 'visible' });
+      await page.locator('#fullscreen').click();
+      await page.waitForFunction(() => document.fullscreenElement === document.documentElement, null,
+        { timeout: 5_000 });
+      assert.equal(await page.locator('#fullscreen').isVisible(), false, 'no button over the picture');
+      assert.deepEqual(await page.locator('#screen').boundingBox(), { x: 100, y: 0, width: 800, height: 600 });
+      await page.evaluate(() => document.exitFullscreen());
+      await page.waitForFunction(() => document.fullscreenElement === null, null, { timeout: 5_000 });
+      assert.ok(await page.locator('#fullscreen').isVisible());
+      const state = await page.evaluate(() => ({ key: window.retrace.key, running: window.retrace.running }));
+      assert.deepEqual(state, { key: null, running: true });
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
 });
