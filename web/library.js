@@ -1,0 +1,13 @@
+// The show's imports from the page (web/page.js provides the Module hooks).
+mergeInto(LibraryManager.library, {
+  // Asynchronous: the show is suspended until the page calls wakeUp, with
+  // the number of key presses that arrived meanwhile.
+  web_wait_retrace: function (period) {
+    return Asyncify.handleSleep(function (wakeUp) {
+      Module['retraceWait'](period >>> 0, wakeUp);
+    });
+  },
+  web_period_image: function (period, rgba) {
+    Module['retraceImage'](period >>> 0, rgba >>> 0);
+  },
+});

@@ -1,0 +1,253 @@
+// The page around the show: paces its retraces on the browser's clock, draws
+// the latest period image on every animation frame, turns key presses and
+// clicks on the picture into the show's key presses, and offers to play again
+// once the show has ended.
+//
+// Options (query string):
+//   ?turbo        the whole show runs as fast as it can (no retrace waits)
+//   ?turbo=N      periods up to N begin without waiting, then real time
+//   ?capture=A,B  keeps the RGBA image of those periods in retrace.captured
+//   ?digests      keeps a digest of every period's image in retrace.digests
+//
+// window.retrace is the page's state, read by the browser tests.
+(function () {
+  'use strict';
+
+  const width = 320;
+  const height = 200;
+  const image_bytes = width * height * 4;
+  const yield_after_ms = 25;  // the longest stretch a fast run keeps the page busy
+
+  const params = new URLSearchParams(location.search);
+  const turbo_until = !params.has('turbo')
+    ? 0
+    : params.get('turbo') === '' ? Infinity : Number(params.get('turbo'));
+  const capture = new Set(
+    (params.get('capture') || '').split(',').filter((s) => s !== '').map(Number));
+
+  const canvas = document.getElementById('screen');
+  const context = canvas.getContext('2d', { alpha: false });
+  const ended_panel = document.getElementById('ended');
+  const again_button = document.getElementById('again');
+  const fullscreen_button = document.getElementById('fullscreen');
+  const status_line = document.getElementById('status');
+
+  const retrace = {
+    run: 0,            // plays so far, counting the current one
+    running: false,
+    ended: false,
+    t0: 0,             // when period 0 began (performance.now)
+    period: 0,         // the current display period
+    periodTime: 0,     // when it began
+    images: 0,         // period images received in this play
+    latest: -1,        // the period of the latest image
+    drawn: -1,         // the period whose image the canvas shows
+    key: null,         // the first key press or click of this play: { period, time }
+    longest: { work: 0, period: -1 },  // the period whose work took longest, in ms
+    endPeriod: -1,     // the show's last period
+    endTime: 0,
+    captured: {},      // period -> Uint8Array of RGBA, for the periods in ?capture
+    digests: null,     // with ?digests: period -> digest(RGBA)
+    // Base64 of a captured period's RGBA, or null.
+    capturedBase64(period) {
+      const bytes = this.captured[period];
+      return bytes ? to_base64(bytes) : null;
+    },
+    // What the canvas shows now: the period and its RGBA in base64.
+    canvasImage() {
+      const data = context.getImageData(0, 0, width, height).data;
+      return { period: this.drawn, rgba: to_base64(data) };
+    },
+    // What the canvas shows now: the period and the digest of its RGBA.
+    canvasDigest() {
+      const data = context.getImageData(0, 0, width, height).data;
+      return { period: this.drawn, digest: digest(new Uint8Array(data.buffer)) };
+    },
+  };
+  window.retrace = retrace;
+
+  // A 64-bit digest of an RGBA image (two independent 32-bit mixes over its
+  // pixels), to compare every period with a reference cheaply. The browser
+  // tests compute the same function.
+  function digest(bytes) {
+    const words = new Uint32Array(bytes.buffer, bytes.byteOffset, bytes.length >>> 2);
+    let a = 0x811c9dc5;
+    let b = 0x9e3779b9;
+    for (let i = 0; i < words.length; i++) {
+      const w = words[i];
+      a = Math.imul(a ^ w, 0x01000193);
+      b = Math.imul(b ^ (b >>> 15), 0x85ebca6b) + w | 0;
+    }
+    return (a >>> 0).toString(16).padStart(8, '0') + (b >>> 0).toString(16).padStart(8, '0');
+  }
+
+  function to_base64(bytes) {
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) {
+      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    }
+    return btoa(text);
+  }
+
+  // Zero-delay task hand-off: unlike setTimeout(0) it is never clamped.
+  const channel = new MessageChannel();
+  const soon_queue = [];
+  channel.port1.onmessage = () => soon_queue.shift()();
+  function soon(task) {
+    soon_queue.push(task);
+    channel.port2.postMessage(0);
+  }
+
+  let clock = null;
+  let last_yield = 0;
+  let pending_keys = 0;
+  let image_pointer = 0;
+
+  // The show waits for the retrace that begins `period`; wake_up resumes it
+  // with the key presses that arrived meanwhile.
+  function wait_retrace(period, wake_up) {
+    const begin = () => {
+      retrace.period = period;
+      retrace.periodTime = performance.now();
+      const keys = pending_keys;
+      pending_keys = 0;
+      wake_up(keys);
+    };
+    const now = performance.now();
+    const work = now - retrace.periodTime;
+    if (work > retrace.longest.work) retrace.longest = { work, period: period - 1 };
+    if (period <= turbo_until) {
+      clock.rebase(now);  // real time, when it takes over, starts from here
+      if (now - last_yield < yield_after_ms) {
+        begin();  // resumes at once, without suspending
+      } else {
+        soon(() => {
+          last_yield = performance.now();
+          begin();
+        });
+      }
+      return;
+    }
+    const deadline = clock.next(now);
+    const check = () => {
+      const left = deadline - performance.now();
+      if (left >= 1) setTimeout(check, left);
+      else if (left > 0) soon(check);
+      else begin();
+    };
+    soon(check);
+  }
+
+  function period_image(period, pointer) {
+    retrace.images += 1;
+    retrace.latest = period;
+    image_pointer = pointer;
+    if (capture.has(period)) {
+      retrace.captured[period] = Module.HEAPU8.slice(pointer, pointer + image_bytes);
+    }
+    if (retrace.digests !== null) {
+      retrace.digests[period] = digest(Module.HEAPU8.subarray(pointer, pointer + image_bytes));
+    }
+  }
+
+  // The show's image buffer lives in the program's memory; the view over it
+  // is rebuilt when the memory grows or a new play brings a new buffer.
+  let image_data = null;
+  let image_data_buffer = null;
+  let image_data_pointer = 0;
+  function draw() {
+    if (retrace.running && retrace.latest !== retrace.drawn && image_pointer !== 0) {
+      const heap = Module.HEAPU8;
+      if (image_data === null || image_data_buffer !== heap.buffer || image_data_pointer !== image_pointer) {
+        image_data = new ImageData(new Uint8ClampedArray(heap.buffer, image_pointer, image_bytes), width, height);
+        image_data_buffer = heap.buffer;
+        image_data_pointer = image_pointer;
+      }
+      context.putImageData(image_data, 0, 0);
+      retrace.drawn = retrace.latest;
+    }
+    requestAnimationFrame(draw);
+  }
+
+  // Any key that would enter the PC's keyboard buffer: the shift and lock
+  // keys alone do not.
+  const not_keystrokes = new Set(['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'OS', 'CapsLock',
+    'NumLock', 'ScrollLock', 'Fn', 'FnLock', 'Hyper', 'Super', 'Symbol', 'SymbolLock']);
+  function key_press() {
+    if (!retrace.running) return;
+    pending_keys += 1;
+    if (retrace.key === null) retrace.key = { period: retrace.period, time: performance.now() };
+  }
+  window.addEventListener('keydown', (event) => {
+    if (not_keystrokes.has(event.key)) return;
+    key_press();
+  });
+  canvas.addEventListener('pointerdown', key_press);
+
+  function play() {
+    retrace.run += 1;
+    retrace.running = true;
+    retrace.ended = false;
+    retrace.period = 0;
+    retrace.images = 0;
+    retrace.latest = -1;
+    retrace.drawn = -1;
+    retrace.key = null;
+    retrace.longest = { work: 0, period: -1 };
+    retrace.endPeriod = -1;
+    retrace.captured = {};
+    retrace.digests = params.has('digests') ? [] : null;
+    pending_keys = 0;
+    image_pointer = 0;
+    ended_panel.hidden = true;
+    canvas.hidden = false;
+    context.fillRect(0, 0, width, height);
+    clock = new RetraceClock(performance.now());
+    retrace.t0 = retrace.periodTime = last_yield = clock.origin;
+    Module.ccall('web_run', 'number', [], [], { async: true }).then((last) => {
+      // Text mode: the picture is gone.
+      retrace.running = false;
+      retrace.ended = true;
+      retrace.endPeriod = last >>> 0;
+      retrace.endTime = performance.now();
+      canvas.hidden = true;
+      ended_panel.hidden = false;
+      again_button.focus();
+    });
+  }
+
+  again_button.addEventListener('click', play);
+
+  fullscreen_button.hidden = !document.fullscreenEnabled;
+  fullscreen_button.addEventListener('click', () => {
+    fullscreen_button.blur();  // a later Space must not press the button again
+    if (document.fullscreenElement) document.exitFullscreen();
+    else document.documentElement.requestFullscreen().catch(() => {});
+  });
+
+  // The button and the pointer fade out while the pointer rests.
+  let idle_timer = 0;
+  function controls_awake() {
+    document.body.classList.remove('idle');
+    clearTimeout(idle_timer);
+    idle_timer = setTimeout(() => document.body.classList.add('idle'), 2500);
+  }
+  window.addEventListener('pointermove', controls_awake);
+  controls_awake();
+
+  window.Module = {
+    onAbort(what) {
+      status_line.textContent = `The show could not run: ${what}`;
+      status_line.hidden = false;
+      canvas.hidden = true;
+    },
+    onRuntimeInitialized() {
+      status_line.hidden = true;
+      requestAnimationFrame(draw);
+      play();
+    },
+    retraceWait: wait_retrace,
+    retraceImage: period_image,
+  };
+  if (typeof WebAssembly !== 'object') status_line.textContent = 'This browser cannot run WebAssembly.';
+})();
