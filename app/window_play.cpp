@@ -63,6 +63,8 @@ constexpr int flag_check_ms = 50;
 }  // namespace
 
 int play_in_window(const Options& options) {
+  // Before the window shows, so that no interrupt finds the default action.
+  InterruptGuard interrupts;
   FrameMailbox mailbox;
   SdlWindow window;
   std::string error;
@@ -71,7 +73,6 @@ int play_in_window(const Options& options) {
                  error.c_str());
     return 1;
   }
-  InterruptGuard interrupts;
 
   SdlDisplay display(mailbox);
   for (std::uint32_t period : options.key_periods) display.schedule_key(period);

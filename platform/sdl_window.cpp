@@ -103,6 +103,11 @@ extern "C" int on_display_lost(Display*) {
   ::_exit(1);
 }
 
+namespace {
+XIOErrorHandler handler_before_window = nullptr;  // put back when the window closes
+bool display_lost_handler_set = false;
+}  // namespace
+
 bool SdlWindow::open(bool fullscreen, FrameMailbox& mailbox, std::string& error) {
   const auto fail = [&](const std::string& what) {
     error = what;
@@ -125,6 +130,10 @@ bool SdlWindow::open(bool fullscreen, FrameMailbox& mailbox, std::string& error)
       (requested == nullptr || std::strstr(requested, driver) == nullptr)) {
     return fail("no X11 or Wayland display answers");
   }
+  if (driver != nullptr && std::strcmp(driver, "x11") == 0) {
+    handler_before_window = XSetIOErrorHandler(on_display_lost);
+    display_lost_handler_set = true;
+  }
 
   // Three times the picture's 320 columns at 4:3 where the desktop has room,
   // twice where it has not.
@@ -134,7 +143,8 @@ bool SdlWindow::open(bool fullscreen, FrameMailbox& mailbox, std::string& error)
     width = 640;
     height = 480;
   }
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  // Hidden until the renderer is made: making it may replace the window.
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
   SDL_DisplayMode desktop;
   if (fullscreen) {
     // The desktop's own mode, not a mode switch: the picture is letterboxed
@@ -158,7 +168,7 @@ bool SdlWindow::open(bool fullscreen, FrameMailbox& mailbox, std::string& error)
   SDL_RendererInfo info;
   vsync_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
   if (!make_texture()) return fail(sdl_error("cannot create the picture texture"));
-  if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) XSetIOErrorHandler(on_display_lost);
+  SDL_ShowWindow(window_);
 
   wake_event_ = SDL_RegisterEvents(1);
   if (wake_event_ == static_cast<std::uint32_t>(-1)) return fail(sdl_error("cannot register an event"));
@@ -189,10 +199,14 @@ void SdlWindow::close() {
   window_ = nullptr;
   if (sdl_started_) SDL_Quit();
   sdl_started_ = false;
+  if (display_lost_handler_set) XSetIOErrorHandler(handler_before_window);
+  display_lost_handler_set = false;
 }
 
+namespace {
+
 // Keys that put nothing into the PC's keyboard buffer when pressed alone.
-static bool is_modifier(SDL_Scancode code) {
+bool is_modifier(SDL_Scancode code) {
   switch (code) {
     case SDL_SCANCODE_LSHIFT: case SDL_SCANCODE_RSHIFT: case SDL_SCANCODE_LCTRL: case SDL_SCANCODE_RCTRL:
     case SDL_SCANCODE_LALT: case SDL_SCANCODE_RALT: case SDL_SCANCODE_LGUI: case SDL_SCANCODE_RGUI:
@@ -203,6 +217,8 @@ static bool is_modifier(SDL_Scancode code) {
       return false;
   }
 }
+
+}  // namespace
 
 SdlWindow::Input SdlWindow::pump(int timeout_ms) {
   Input input;
