@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -164,6 +165,7 @@ class XvfbWindow : public ::testing::Test {
     ASSERT_EQ(pipe(fds), 0);
     xvfb_ = fork();
     if (xvfb_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);  // no server outlives a test that dies
       close(fds[0]);
       const int null_fd = open("/dev/null", O_RDWR);
       dup2(null_fd, STDOUT_FILENO);
