@@ -1,0 +1,122 @@
+// Plays the show in a window: the show on a thread of its own, paced by
+// SdlDisplay's 70 Hz clock; this thread runs the window (SDL wants its video
+// calls on the thread that started it) and watches for the ways out.
+#ifdef RETRACE_WINDOW
+#include <pthread.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+#include "app/render.h"
+#include "platform/sdl_window.h"
+#include "runtime/show.h"
+
+namespace retrace {
+
+namespace {
+
+volatile std::sig_atomic_t interrupt_signal = 0;
+
+extern "C" void on_interrupt(int signal) { interrupt_signal = signal; }
+
+// Routes SIGINT and SIGTERM to a flag for as long as the window plays, and
+// puts the previous handlers back afterwards.
+class InterruptGuard {
+ public:
+  InterruptGuard() {
+    interrupt_signal = 0;
+    struct sigaction action {};
+    action.sa_handler = on_interrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &old_int_);
+    sigaction(SIGTERM, &action, &old_term_);
+  }
+  ~InterruptGuard() {
+    sigaction(SIGINT, &old_int_, nullptr);
+    sigaction(SIGTERM, &old_term_, nullptr);
+  }
+
+ private:
+  struct sigaction old_int_ {}, old_term_ {};
+};
+
+// Starts a thread with SIGINT and SIGTERM blocked, so that they always reach
+// the window's thread, which is the one that acts on them.
+template <class F>
+std::thread start_unsignalled(F&& body) {
+  sigset_t block, old;
+  sigemptyset(&block);
+  sigaddset(&block, SIGINT);
+  sigaddset(&block, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &block, &old);
+  std::thread thread(std::forward<F>(body));
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  return thread;
+}
+
+// The longest the window sleeps between looks at the interrupt flag.
+constexpr int flag_check_ms = 50;
+
+}  // namespace
+
+int play_in_window(const Options& options) {
+  // Before the window shows, so that no interrupt finds the default action.
+  InterruptGuard interrupts;
+  FrameMailbox mailbox;
+  SdlWindow window;
+  std::string error;
+  if (!window.open(options.fullscreen, mailbox, error)) {
+    std::fprintf(stderr, "retrace: no display for the window (%s); use --render FILE to play without one\n",
+                 error.c_str());
+    return 1;
+  }
+
+  SdlDisplay display(mailbox);
+  for (std::uint32_t period : options.key_periods) display.schedule_key(period);
+  auto show = std::make_unique<Show>(display);
+  std::atomic<bool> show_ended{false};
+  std::thread show_thread = start_unsignalled([&] {
+    display.start_clock();
+    start_up(*show);
+    show_ended = true;
+    mailbox.wake();
+  });
+
+  int status = 0;
+  while (!show_ended) {
+    const SdlWindow::Input input = window.pump(flag_check_ms);
+    for (int i = 0; i < input.keys; ++i) display.press_key();
+    if (input.closed) {
+      // Closing the window is a key press, so the show leaves the way it
+      // would on the PC. The stop request is this port's addition: without
+      // it a close during the boot sequence, which polls no keys, would
+      // leave the window up for half a minute.
+      display.press_key();
+      display.request_stop();
+      break;
+    }
+    if (input.lost) {
+      std::fprintf(stderr, "retrace: lost the display: %s\n", window.error().c_str());
+      display.request_stop();
+      status = 1;
+      break;
+    }
+    if (interrupt_signal != 0) {
+      std::fprintf(stderr, "retrace: interrupted\n");
+      display.request_stop();
+      status = 128 + interrupt_signal;
+      break;
+    }
+  }
+  // The window goes first so that the screen is back at once; the show
+  // needs at most until its next poll once it is stopped.
+  window.close();
+  show_thread.join();
+  return status;
+}
+
+}  // namespace retrace
+#endif

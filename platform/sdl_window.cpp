@@ -1,0 +1,300 @@
+#include "platform/sdl_window.h"
+
+#include <SDL.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <thread>
+
+#include "app/raw_writer.h"  // level_to_8bit: the same 6-to-8-bit rule as the raw stream
+
+// Last: Xlib's macros (None, Status, ...) would clash with names above.
+#include <X11/Xlib.h>
+
+namespace retrace {
+
+// ---- FrameMailbox
+
+void FrameMailbox::period_image(const PeriodImage& image) {
+  std::lock_guard lock(mutex_);
+  std::memcpy(pixels_.data(), image.pixels, pixels_.size());
+  std::memcpy(dac_.data(), image.dac, dac_.size());
+  ++posted_;
+  wake_locked();
+}
+
+void FrameMailbox::wake() {
+  std::lock_guard lock(mutex_);
+  wake_locked();
+}
+
+void FrameMailbox::wake_locked() {
+  // One queued wake is enough: the window takes whatever is newest when it
+  // wakes. Pushing under the lock keeps SDL from being stopped meanwhile.
+  if (wake_event_ == 0 || wake_pending_) return;
+  SDL_Event event{};
+  event.type = wake_event_;
+  wake_pending_ = SDL_PushEvent(&event) == 1;
+}
+
+bool FrameMailbox::take(Pixels& pixels, Dac& dac, std::uint64_t& seen) {
+  std::lock_guard lock(mutex_);
+  wake_pending_ = false;
+  if (posted_ == seen) return false;
+  pixels = pixels_;
+  dac = dac_;
+  seen = posted_;
+  return true;
+}
+
+void FrameMailbox::set_wake_event(std::uint32_t type) {
+  std::lock_guard lock(mutex_);
+  wake_event_ = type;
+  wake_pending_ = false;
+}
+
+// ---- SdlDisplay
+
+void SdlDisplay::start_clock() {
+  start_ = Clock::now();
+  last_retrace_ = 0;
+  last_return_ns_ = 0;
+}
+
+void SdlDisplay::pace_retrace() {
+  // On the PC the retrace came from the adapter's own clock whatever the
+  // program did; here a steady clock stands in for it. A wait that begins
+  // late ends at the next retrace still to come, as on the PC: the retraces
+  // that passed meanwhile are counted as missed, never caught up.
+  const auto since_start = [this] {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start_).count();
+  };
+  const std::int64_t next = next_retrace(since_start(), last_retrace_);
+  missed_.fetch_add(static_cast<std::uint64_t>(next - last_retrace_ - 1), std::memory_order_relaxed);
+  last_retrace_ = next;
+  std::this_thread::sleep_until(start_ + std::chrono::nanoseconds(retrace_deadline_ns(next)));
+
+  const std::int64_t now = since_start();
+  const std::int64_t period = now - last_return_ns_;
+  last_return_ns_ = now;
+  if (period > worst_ns_.load(std::memory_order_relaxed)) worst_ns_.store(period, std::memory_order_relaxed);
+  total_ns_.store(now, std::memory_order_relaxed);
+  retraces_.fetch_add(1, std::memory_order_relaxed);
+}
+
+RetraceStats SdlDisplay::stats() const {
+  RetraceStats s;
+  s.retraces = retraces_.load(std::memory_order_relaxed);
+  s.missed = missed_.load(std::memory_order_relaxed);
+  s.worst_period_ns = worst_ns_.load(std::memory_order_relaxed);
+  if (s.retraces != 0) s.mean_period_ns = total_ns_.load(std::memory_order_relaxed) / static_cast<std::int64_t>(s.retraces);
+  return s;
+}
+
+// ---- SdlWindow
+
+// Xlib gives a program no way back from a lost server connection: its
+// handler for that may not return. So the program ends right here, with a
+// message of its own instead of Xlib's, and without the orderly shutdown that
+// would need the server. The show's thread goes down with the process.
+extern "C" int on_display_lost(Display*) {
+  static const char message[] = "retrace: lost the display: the X server connection closed\n";
+  [[maybe_unused]] const auto written = ::write(STDERR_FILENO, message, sizeof message - 1);
+  ::_exit(1);
+}
+
+namespace {
+XIOErrorHandler handler_before_window = nullptr;  // put back when the window closes
+bool display_lost_handler_set = false;
+}  // namespace
+
+bool SdlWindow::open(bool fullscreen, FrameMailbox& mailbox, std::string& error) {
+  const auto fail = [&](const std::string& what) {
+    error = what;
+    close();
+    return false;
+  };
+  const auto sdl_error = [](const char* what) { return std::string(what) + ": " + SDL_GetError(); };
+  // The program handles SIGINT and SIGTERM itself (it must report them and
+  // exit non-zero); SDL would turn them into a quiet window close.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return fail(SDL_GetError());
+  sdl_started_ = true;
+  // With no display SDL falls back to drivers that draw into memory only. A
+  // window nobody sees is no window, unless someone asked for exactly that.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* requested = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if (driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+      (requested == nullptr || std::strstr(requested, driver) == nullptr)) {
+    return fail("no X11 or Wayland display answers");
+  }
+  if (driver != nullptr && std::strcmp(driver, "x11") == 0) {
+    handler_before_window = XSetIOErrorHandler(on_display_lost);
+    display_lost_handler_set = true;
+  }
+
+  // Three times the picture's 320 columns at 4:3 where the desktop has room,
+  // twice where it has not.
+  int width = 960, height = 720;
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && (usable.w < width || usable.h < height)) {
+    width = 640;
+    height = 480;
+  }
+  // Hidden until the renderer is made: making it may replace the window.
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
+  SDL_DisplayMode desktop;
+  if (fullscreen) {
+    // The desktop's own mode, not a mode switch: the picture is letterboxed
+    // into whatever the monitor runs at. The window starts at the desktop's
+    // size too, so it covers the screen even where no window manager
+    // carries out the fullscreen request.
+    flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
+      width = desktop.w;
+      height = desktop.h;
+    }
+  }
+  window_ = SDL_CreateWindow("retrace", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+  if (window_ == nullptr) return fail(sdl_error("cannot open a window"));
+  SDL_SetWindowMinimumSize(window_, 160, 120);
+  if (fullscreen) SDL_ShowCursor(SDL_DISABLE);
+
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);  // any, even software
+  if (renderer_ == nullptr) return fail(sdl_error("cannot create a renderer"));
+  SDL_RendererInfo info;
+  vsync_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+  if (!make_texture()) return fail(sdl_error("cannot create the picture texture"));
+  SDL_ShowWindow(window_);
+
+  wake_event_ = SDL_RegisterEvents(1);
+  if (wake_event_ == static_cast<std::uint32_t>(-1)) return fail(sdl_error("cannot register an event"));
+  mailbox_ = &mailbox;
+  mailbox_->set_wake_event(wake_event_);
+  dirty_ = true;
+  return true;
+}
+
+bool SdlWindow::make_texture() {
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 320, 200);
+  if (texture_ == nullptr) return false;
+  SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+  return true;
+}
+
+void SdlWindow::close() {
+  // First stop the show's thread from pushing events into a queue that is
+  // about to go away.
+  if (mailbox_ != nullptr) mailbox_->set_wake_event(0);
+  mailbox_ = nullptr;
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  texture_ = nullptr;
+  renderer_ = nullptr;
+  window_ = nullptr;
+  if (sdl_started_) SDL_Quit();
+  sdl_started_ = false;
+  if (display_lost_handler_set) XSetIOErrorHandler(handler_before_window);
+  display_lost_handler_set = false;
+}
+
+namespace {
+
+// Keys that put nothing into the PC's keyboard buffer when pressed alone.
+bool is_modifier(SDL_Scancode code) {
+  switch (code) {
+    case SDL_SCANCODE_LSHIFT: case SDL_SCANCODE_RSHIFT: case SDL_SCANCODE_LCTRL: case SDL_SCANCODE_RCTRL:
+    case SDL_SCANCODE_LALT: case SDL_SCANCODE_RALT: case SDL_SCANCODE_LGUI: case SDL_SCANCODE_RGUI:
+    case SDL_SCANCODE_CAPSLOCK: case SDL_SCANCODE_NUMLOCKCLEAR: case SDL_SCANCODE_SCROLLLOCK:
+    case SDL_SCANCODE_MODE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+SdlWindow::Input SdlWindow::pump(int timeout_ms) {
+  Input input;
+  if (window_ == nullptr) return input;
+  SDL_Event event;
+  bool have = SDL_WaitEventTimeout(&event, timeout_ms) == 1;
+  for (; have; have = SDL_PollEvent(&event) == 1) {
+    switch (event.type) {
+      case SDL_QUIT:
+        input.closed = true;
+        break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) input.closed = true;
+        else dirty_ = true;  // resized, exposed, restored: draw again
+        break;
+      case SDL_KEYDOWN:
+        // Held keys repeat into the buffer as the PC's typematic did; a
+        // modifier alone is no key press there.
+        if (!is_modifier(event.key.keysym.scancode)) ++input.keys;
+        break;
+      case SDL_RENDER_TARGETS_RESET:
+        dirty_ = true;
+        break;
+      case SDL_RENDER_DEVICE_RESET:
+        // The renderer lost its textures: the picture texture is made anew.
+        if (!make_texture()) {
+          error_ = std::string("the display was reset and the picture cannot be remade: ") + SDL_GetError();
+          input.lost = true;
+        }
+        dirty_ = true;
+        break;
+      default:
+        break;  // the mailbox's wake event and everything else
+    }
+  }
+  if (mailbox_->take(pixels_, dac_, seen_)) dirty_ = true;
+  if (dirty_ && !input.lost && !draw()) input.lost = true;
+  return input;
+}
+
+bool SdlWindow::draw() {
+  std::uint32_t argb[dac_entries];
+  for (int i = 0; i < dac_entries; ++i) {
+    argb[i] = 0xFF000000u | std::uint32_t{level_to_8bit(dac_[3 * i])} << 16 |
+              std::uint32_t{level_to_8bit(dac_[3 * i + 1])} << 8 | level_to_8bit(dac_[3 * i + 2]);
+  }
+  void* texels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(texture_, nullptr, &texels, &pitch) != 0) {
+    error_ = std::string("cannot draw the picture: ") + SDL_GetError();
+    return false;
+  }
+  for (int y = 0; y < 200; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(texels) + y * pitch);
+    const std::uint8_t* indices = pixels_.data() + y * 320;
+    for (int x = 0; x < 320; ++x) row[x] = argb[indices[x]];
+  }
+  SDL_UnlockTexture(texture_);
+
+  int width = 0, height = 0;
+  if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) {
+    error_ = std::string("cannot read the window size: ") + SDL_GetError();
+    return false;
+  }
+  // The bars show colour 0, as the border of a VGA monitor did.
+  SDL_SetRenderDrawColor(renderer_, level_to_8bit(dac_[0]), level_to_8bit(dac_[1]), level_to_8bit(dac_[2]), 255);
+  SDL_RenderClear(renderer_);
+  const ScreenRect r = letterbox_rect(width, height);
+  const SDL_Rect target{r.x, r.y, r.w, r.h};
+  if (SDL_RenderCopy(renderer_, texture_, nullptr, &target) != 0) {
+    error_ = std::string("cannot draw the picture: ") + SDL_GetError();
+    return false;
+  }
+  SDL_RenderPresent(renderer_);  // waits for the monitor's blank where vsync is on
+  dirty_ = false;
+  return true;
+}
+
+}  // namespace retrace

@@ -1,0 +1,178 @@
+#pragma once
+// The window backend. The show runs on a thread of its own against
+// SdlDisplay, which paces its retraces on a steady 70 Hz clock and hands every
+// period's image to a FrameMailbox. The main thread runs SdlWindow, which owns
+// every SDL call: it handles input and draws the latest image whenever the
+// monitor takes one. The monitor's refresh never paces the show: on a 60 Hz
+// monitor some of the 70 periods a second are simply never drawn.
+//
+// This header needs no SDL headers, so the geometry and the retrace grid can be
+// tested in any build.
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "platform/vga_display.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace retrace {
+
+// A rectangle in window pixels.
+struct ScreenRect {
+  int x = 0, y = 0, w = 0, h = 0;
+  bool operator==(const ScreenRect&) const = default;
+};
+
+// Where the picture goes in a window of w x h pixels: the largest 4:3
+// rectangle that fits, centred. A VGA monitor stretched the 320x200 picture
+// over its 4:3 tube, so a pixel is 1.2 times as tall as it is wide; the rest
+// of the window is the monitor's border.
+constexpr ScreenRect letterbox_rect(int window_w, int window_h) {
+  if (window_w <= 0 || window_h <= 0) return {};
+  ScreenRect r;
+  if (std::int64_t{window_w} * 3 <= std::int64_t{window_h} * 4) {
+    r.w = window_w;  // as wide as the window, bars above and below
+    r.h = static_cast<int>((std::int64_t{window_w} * 3 + 2) / 4);
+  } else {
+    r.h = window_h;  // as tall as the window, bars left and right
+    r.w = static_cast<int>((std::int64_t{window_h} * 4 + 1) / 3);
+  }
+  r.x = (window_w - r.w) / 2;
+  r.y = (window_h - r.h) / 2;
+  return r;
+}
+
+// The retrace grid: retrace n ends n/70 s after the clock's start. Each
+// deadline is computed afresh from the start in whole nanoseconds, so no
+// rounding accumulates and the show does not drift against real time.
+inline constexpr std::int64_t retraces_per_second = 70;
+inline constexpr std::int64_t ns_per_second = 1'000'000'000;
+
+constexpr std::int64_t retrace_deadline_ns(std::int64_t n) { return n * ns_per_second / retraces_per_second; }
+
+// The retrace that a wait begun `elapsed_ns` after the start ends at: the
+// first one on the grid that is strictly later than now (a wait begun during
+// a retrace lasts to the end of the next), and later than `last`, the one the
+// previous wait ended at.
+constexpr std::int64_t next_retrace(std::int64_t elapsed_ns, std::int64_t last) {
+  // The smallest n with floor(n * 1e9 / 70) > elapsed_ns.
+  const std::int64_t after_now =
+      ((elapsed_ns + 1) * retraces_per_second + ns_per_second - 1) / ns_per_second;
+  return after_now > last + 1 ? after_now : last + 1;
+}
+
+// How the pacing went, for reports: each period's length is the time between
+// two returns of wait_retrace (the first from the clock's start).
+struct RetraceStats {
+  std::uint64_t retraces = 0;  // paced retraces
+  std::uint64_t missed = 0;    // retraces that passed while the show was late
+  std::int64_t mean_period_ns = 0;
+  std::int64_t worst_period_ns = 0;
+};
+
+// The latest period image, handed from the show's thread to the window's.
+// Only the newest counts: an image the window has not taken yet is simply
+// replaced, so the show never waits for the window.
+class FrameMailbox : public PeriodSink {
+ public:
+  using Pixels = std::array<std::uint8_t, 64000>;
+  using Dac = std::array<std::uint8_t, dac_entries * 3>;
+
+  // Show thread: stores a copy and wakes the window.
+  void period_image(const PeriodImage& image) override;
+  // Any thread: wakes the window without a new image (the show has ended).
+  void wake();
+  // Window thread: copies out the latest image if it is newer than the one
+  // numbered `seen`, and updates `seen`.
+  bool take(Pixels& pixels, Dac& dac, std::uint64_t& seen);
+  // Window thread: the SDL event type that wakes it, or 0 once SDL is gone.
+  void set_wake_event(std::uint32_t type);
+
+ private:
+  void wake_locked();
+  std::mutex mutex_;
+  Pixels pixels_{};
+  Dac dac_{};
+  std::uint64_t posted_ = 0;  // number of the latest image, 0: none yet
+  std::uint32_t wake_event_ = 0;
+  bool wake_pending_ = false;  // a wake event is queued and not yet answered
+};
+
+// The platform for the window: the shared display state, with retraces paced
+// on the 70 Hz grid of a steady clock.
+class SdlDisplay : public VgaDisplay {
+ public:
+  explicit SdlDisplay(FrameMailbox& mailbox) : VgaDisplay(&mailbox) {}
+
+  // Period 0 begins now; call on the show's thread just before it starts.
+  void start_clock();
+  // Safe to call from any thread while the show runs.
+  RetraceStats stats() const;
+
+ protected:
+  void pace_retrace() override;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point start_;
+  std::int64_t last_retrace_ = 0;      // grid number the last wait ended at
+  std::int64_t last_return_ns_ = 0;    // when it returned, from the start
+  std::atomic<std::uint64_t> retraces_{0};
+  std::atomic<std::uint64_t> missed_{0};
+  std::atomic<std::int64_t> total_ns_{0};
+  std::atomic<std::int64_t> worst_ns_{0};
+};
+
+// The window, its renderer and the picture texture. Every call on the thread
+// that opened it (SDL's video calls belong to one thread).
+class SdlWindow {
+ public:
+  SdlWindow() = default;
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
+  ~SdlWindow() { close(); }
+
+  // Starts SDL video and opens the window. On failure returns false with
+  // `error` saying why, and leaves nothing open.
+  bool open(bool fullscreen, FrameMailbox& mailbox, std::string& error);
+  // Destroys the window and stops SDL; the mailbox no longer wakes anything.
+  void close();
+  bool is_open() const { return window_ != nullptr; }
+  bool has_vsync() const { return vsync_; }
+
+  struct Input {
+    int keys = 0;         // key presses
+    bool closed = false;  // the user closed the window
+    bool lost = false;    // the display has gone; error() says how
+  };
+  // Waits up to timeout_ms for input or a new image, handles everything that
+  // is queued, and draws the latest image if the window needs it.
+  Input pump(int timeout_ms);
+  const std::string& error() const { return error_; }
+
+ private:
+  bool make_texture();
+  bool draw();
+
+  FrameMailbox* mailbox_ = nullptr;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  bool sdl_started_ = false;
+  bool vsync_ = false;
+  bool dirty_ = true;  // the window must be drawn again
+  std::uint32_t wake_event_ = 0;
+  std::uint64_t seen_ = 0;
+  FrameMailbox::Pixels pixels_{};
+  FrameMailbox::Dac dac_{};
+  std::string error_;
+};
+
+}  // namespace retrace
