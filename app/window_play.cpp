@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "app/render.h"
+#include "app/stats.h"
 #include "platform/sdl_window.h"
 #include "runtime/show.h"
 
@@ -115,6 +116,15 @@ int play_in_window(const Options& options) {
   // needs at most until its next poll once it is stopped.
   window.close();
   show_thread.join();
+  if (options.stats) {
+    const RetraceStats paced = display.stats();
+    PacingStats pacing;
+    pacing.retraces = paced.retraces;
+    pacing.missed = paced.missed;
+    pacing.mean_period_ns = static_cast<double>(paced.mean_period_ns);
+    pacing.worst_period_ns = static_cast<double>(paced.worst_period_ns);
+    print_stats(stderr, display, &pacing);
+  }
   return status;
 }
 
