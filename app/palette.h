@@ -5,17 +5,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/vga_display.h"
+
 namespace retrace {
 
 inline constexpr int picture_width = 320;
 inline constexpr int picture_height = 200;
 inline constexpr int picture_bytes = picture_width * picture_height;
-
-// A 6-bit colour table level as 8 bits: the top bits repeat into the bottom,
-// so 0 stays 0 and 63 becomes 255.
-constexpr std::uint8_t level_to_8bit(std::uint8_t level) {
-  return static_cast<std::uint8_t>((level << 2) | (level >> 4));
-}
 
 // 256 entries of red, green, blue in 8 bits, from the 6-bit colour table.
 using Palette8 = std::array<std::uint8_t, 256 * 3>;

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <thread>
 
-#include "app/raw_writer.h"  // level_to_8bit: the same 6-to-8-bit rule as the raw stream
 
 // Last: Xlib's macros (None, Status, ...) would clash with names above.
 #include <X11/Xlib.h>

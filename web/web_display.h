@@ -13,11 +13,6 @@
 
 namespace retrace {
 
-// A 6-bit colour table level as 8 bits: the top bits repeat into the bottom.
-constexpr std::uint8_t web_level_to_8bit(std::uint8_t level) {
-  return static_cast<std::uint8_t>((level << 2) | (level >> 4));
-}
-
 // The sink comes first among the bases so that it exists before VgaDisplay
 // is given a pointer to it.
 class WebDisplay final : private PeriodSink, public VgaDisplay {
