@@ -63,7 +63,11 @@ constexpr int flag_check_ms = 50;
 
 }  // namespace
 
-int play_in_window(const Options& options) {
+}  // namespace retrace
+
+// The module's entry point (see app/modules.h).
+extern "C" int retrace_play_in_window(const retrace::Options& options) {
+  using namespace retrace;
   // Before the window shows, so that no interrupt finds the default action.
   InterruptGuard interrupts;
   FrameMailbox mailbox;
@@ -128,5 +132,5 @@ int play_in_window(const Options& options) {
   return status;
 }
 
-}  // namespace retrace
+
 #endif
