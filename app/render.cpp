@@ -123,13 +123,19 @@ void play(HeadlessDisplay& display, const Options& options) {
   if (options.stats) print_stats(stderr, display, nullptr);
 }
 
+// A closed pipe or a file-size limit must show up as a failed write with its
+// reason, not kill the process and leave an unfinished file behind.
+void ignore_write_signals() {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+}
+
 std::string quoted_name(const std::string& path) { return path == "-" ? "standard output" : path; }
 
 }  // namespace
 
 int render_show(const Options& options, const RenderHooks* hooks) {
-  // A closed pipe must show up as a failed write, not kill the process.
-  std::signal(SIGPIPE, SIG_IGN);
+  ignore_write_signals();
   const bool to_stdout = options.render_path == "-";
   if (to_stdout && isatty(STDOUT_FILENO) != 0) {
     std::fprintf(stderr, "retrace: standard output is a terminal; redirect it, or name a file to render to\n");
@@ -189,6 +195,7 @@ int render_show(const Options& options, const RenderHooks* hooks) {
 }
 
 int render_screenshot(const Options& options, const RenderHooks* hooks) {
+  ignore_write_signals();
   CaptureSink sink(options.screenshot_period, hooks);
   HeadlessDisplay display(&sink);
   sink.display = &display;

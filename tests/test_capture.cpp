@@ -100,7 +100,7 @@ TEST(Render, AFileSizeLimitMidWayRemovesTheTemporaryFile) {
   TempDir dir, messages;
   for (const char* name : {"big.pal8", "big.mkv"}) {
     const std::string err = messages.file("err");
-    const int status = run_shell("trap \"\" XFSZ; ulimit -f 300; \"$RETRACE\" --quiet --render " + dir.file(name) +
+    const int status = run_shell("ulimit -f 300; \"$RETRACE\" --quiet --render " + dir.file(name) +
                                  " 2>" + err);
     EXPECT_EQ(status, 1) << name;
     const auto message = read_file(err);
