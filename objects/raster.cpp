@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "objects/mesh_state.h"
 #include "runtime/image_page.h"
 #include "runtime/show.h"
@@ -62,6 +66,85 @@ inline void widen_rows(RasterTriangle& t, std::int16_t y) {
   t.max_row = std::max(t.max_row, y);
 }
 
+// Rows k = first .. first + count - 1 of one side, one at a time.
+inline void write_rows_plain(EdgeRecord* row, int first, int count, std::uint32_t x, std::uint32_t sx,
+                             std::uint16_t u, std::int16_t su, std::uint16_t v, std::int16_t sv) {
+  x += static_cast<std::uint32_t>(first) * sx;
+  u = static_cast<std::uint16_t>(u + first * su);
+  v = static_cast<std::uint16_t>(v + first * sv);
+  for (EdgeRecord *r = row + first, *const end = r + count; r != end; ++r) {
+    r->x = static_cast<std::int16_t>(x >> 16);
+    r->u = static_cast<std::uint16_t>(u >> 8);
+    r->v = static_cast<std::uint16_t>(v >> 8);
+    x += sx;
+    u = static_cast<std::uint16_t>(u + su);
+    v = static_cast<std::uint16_t>(v + sv);
+  }
+}
+
+#if defined(__SSE2__)
+// Eight rows from row k on at once. Each record is written with one 8-byte
+// store that reaches 2 bytes into the next record; the next row's store puts
+// them right, so a block may only end before a row that is still to come,
+// except that `exact_end` writes the last record of the block to its 6 bytes.
+inline void write_eight_rows(EdgeRecord* row, int k, __m128i x_lo, __m128i x_hi, __m128i u, __m128i v,
+                             bool exact_end) {
+  const __m128i xs = _mm_packs_epi32(_mm_srai_epi32(x_lo, 16), _mm_srai_epi32(x_hi, 16));  // exact: in 16 bits
+  const __m128i us = _mm_srli_epi16(u, 8), vs = _mm_srli_epi16(v, 8);
+  const __m128i xu_lo = _mm_unpacklo_epi16(xs, us), xu_hi = _mm_unpackhi_epi16(xs, us);
+  const __m128i vv_lo = _mm_unpacklo_epi16(vs, vs), vv_hi = _mm_unpackhi_epi16(vs, vs);
+  // Two records of x, u, v and a spare word per register.
+  const __m128i r01 = _mm_unpacklo_epi32(xu_lo, vv_lo), r23 = _mm_unpackhi_epi32(xu_lo, vv_lo);
+  const __m128i r45 = _mm_unpacklo_epi32(xu_hi, vv_hi), r67 = _mm_unpackhi_epi32(xu_hi, vv_hi);
+  auto* const at = reinterpret_cast<unsigned char*>(row + k);
+  constexpr int size = sizeof(EdgeRecord);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(at), r01);
+  _mm_storeh_pi(reinterpret_cast<__m64*>(at + size), _mm_castsi128_ps(r01));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(at + 2 * size), r23);
+  _mm_storeh_pi(reinterpret_cast<__m64*>(at + 3 * size), _mm_castsi128_ps(r23));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(at + 4 * size), r45);
+  _mm_storeh_pi(reinterpret_cast<__m64*>(at + 5 * size), _mm_castsi128_ps(r45));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(at + 6 * size), r67);
+  if (exact_end) {
+    const std::uint64_t last = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(r67, r67)));
+    std::memcpy(at + 7 * size, &last, size);
+  } else {
+    _mm_storeh_pi(reinterpret_cast<__m64*>(at + 7 * size), _mm_castsi128_ps(r67));
+  }
+}
+#endif
+
+// Rows 0 .. count - 1 of one side from its start and steps, into `row` on.
+inline void write_rows(EdgeRecord* row, int count, std::uint32_t x, std::uint32_t sx, std::uint16_t u,
+                       std::int16_t su, std::uint16_t v, std::int16_t sv) {
+#if defined(__SSE2__)
+  constexpr int block = 8;
+  if (count >= block) {
+    const auto lane = [](std::uint32_t base, std::uint32_t step, int k) {
+      return static_cast<int>(base + static_cast<std::uint32_t>(k) * step);
+    };
+    const __m128i x_lo = _mm_setr_epi32(lane(x, sx, 0), lane(x, sx, 1), lane(x, sx, 2), lane(x, sx, 3));
+    const __m128i x_hi = _mm_add_epi32(x_lo, _mm_set1_epi32(static_cast<int>(4 * sx)));
+    const __m128i ramp = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m128i u0 = _mm_add_epi16(_mm_set1_epi16(static_cast<short>(u)), _mm_mullo_epi16(ramp, _mm_set1_epi16(su)));
+    const __m128i v0 = _mm_add_epi16(_mm_set1_epi16(static_cast<short>(v)), _mm_mullo_epi16(ramp, _mm_set1_epi16(sv)));
+    // The lanes at row k: the start plus k steps, in wrapping arithmetic.
+    const auto at_row = [&](int k, bool exact_end) {
+      const __m128i dx = _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(k) * sx));
+      const __m128i du = _mm_set1_epi16(static_cast<short>(k * su));
+      const __m128i dv = _mm_set1_epi16(static_cast<short>(k * sv));
+      write_eight_rows(row, k, _mm_add_epi32(x_lo, dx), _mm_add_epi32(x_hi, dx), _mm_add_epi16(u0, du),
+                       _mm_add_epi16(v0, dv), exact_end);
+    };
+    int k = 0;
+    for (; k + block < count; k += block) at_row(k, false);
+    at_row(count - block, true);  // the last eight rows, some of them again
+    return;
+  }
+#endif
+  write_rows_plain(row, 0, count, x, sx, u, su, v, sv);
+}
+
 // walk_edge with its rows already checked: both corner rows in 0..799.
 inline void walk(RasterTriangle& t, EdgeTables& tables, int a, int b) {
   const std::int16_t ya = t.y[a], yb = t.y[b];
@@ -88,18 +171,12 @@ inline void walk(RasterTriangle& t, EdgeTables& tables, int a, int b) {
   }
 
   // 16.16 and 8.8 accumulators starting at the top corner with zero fraction.
-  std::uint32_t x = static_cast<std::uint32_t>(static_cast<std::uint16_t>(t.x[top])) << 16;
-  std::uint16_t u = static_cast<std::uint16_t>(t.u[top] << 8);
-  std::uint16_t v = static_cast<std::uint16_t>(t.v[top] << 8);
-  const EdgeRecord* const end = row + n + 1;
-  for (; row != end; ++row) {
-    row->x = static_cast<std::int16_t>(x >> 16);
-    row->u = static_cast<std::uint16_t>(u >> 8);
-    row->v = static_cast<std::uint16_t>(v >> 8);
-    x += static_cast<std::uint32_t>(sx);
-    u = static_cast<std::uint16_t>(u + su);
-    v = static_cast<std::uint16_t>(v + sv);
-  }
+  // Row k holds them after k steps, which in wrapping arithmetic is the start
+  // plus k times the step: rows can be formed in any order.
+  const std::uint32_t x = static_cast<std::uint32_t>(static_cast<std::uint16_t>(t.x[top])) << 16;
+  const auto u = static_cast<std::uint16_t>(t.u[top] << 8);
+  const auto v = static_cast<std::uint16_t>(t.v[top] << 8);
+  write_rows(row, n + 1, x, static_cast<std::uint32_t>(sx), u, su, v, sv);
 }
 
 // The span fill works on eight texels at a time: their map positions are
@@ -203,11 +280,10 @@ void fill_triangle(const RasterTriangle& t, const EdgeTables& tables, const Imag
   }
 }
 
-bool draw_triangle(RasterTriangle& t, EdgeTables& tables, const ImagePage& map, ImagePage& draw) {
-  t.min_row = 10000;
-  t.max_row = -10000;
-  if (facing_area(t) > 0) return false;  // clockwise: turned away from the viewer
+namespace {
 
+// draw_triangle after the facing test.
+bool draw_facing_triangle(RasterTriangle& t, EdgeTables& tables, const ImagePage& map, ImagePage& draw) {
   // Guard: the edge tables hold rows 0..799 only, so a triangle with a corner
   // row outside them is skipped whole. The page itself needs no guard: every
   // write position and every map index is taken modulo 65,536. No triangle of
@@ -227,14 +303,39 @@ bool draw_triangle(RasterTriangle& t, EdgeTables& tables, const ImagePage& map, 
   return true;
 }
 
-void draw_mesh(Show& show) {
-  const MeshState& mesh = show.work.mesh;
-  EdgeTables& tables = show.work.raster.edge_tables;
-  const ImagePage& map = *show.map_page;
-  ImagePage& draw = *show.draw_page;
+}  // namespace
 
-  // The tables' capacities bound every index read here, whatever the counts
-  // and vertex numbers hold; the meshes of the show stay well inside them.
+bool draw_triangle(RasterTriangle& t, EdgeTables& tables, const ImagePage& map, ImagePage& draw) {
+  t.min_row = 10000;
+  t.max_row = -10000;
+  if (facing_area(t) > 0) return false;  // clockwise: turned away from the viewer
+  return draw_facing_triangle(t, tables, map, draw);
+}
+
+void draw_mesh(Show& show) {
+  draw_mesh(show.work.mesh, show.work.raster.edge_tables, *show.map_page, *show.draw_page);
+}
+
+void draw_mesh(const MeshState& mesh, EdgeTables& tables, const ImagePage& map, ImagePage& draw) {
+  // Each vertex's corner values once, rather than once for every triangle
+  // that uses it: screen column and row, map column and row. All of the
+  // table, since a face may name any vertex number it holds.
+  std::int16_t column[max_vertices], row[max_vertices];
+  std::uint8_t map_column[max_vertices], map_row[max_vertices];
+  const Point* const normals = mesh.view_normals();
+  for (int n = 0; n < max_vertices; ++n) {
+    column[n] = wrap16(mesh.view_vertices[static_cast<std::size_t>(n)].x + 160);
+    row[n] = wrap16(mesh.view_vertices[static_cast<std::size_t>(n)].y + 100);
+    map_column[n] = static_cast<std::uint8_t>((normals[n].x >> 8) + 128);
+    map_row[n] = static_cast<std::uint8_t>((normals[n].y >> 8) + 128);
+  }
+
+  // The faces to draw, in drawing order: those whose numbers lie inside their
+  // tables (the tables' capacities bound every index read here, whatever the
+  // counts and vertex numbers hold) and that face the viewer. Collected
+  // without a branch on the facing test, which goes either way at random.
+  std::uint16_t facing[max_faces];
+  int facing_count = 0;
   const int count = std::min<int>(mesh.face_count, max_faces);
   for (int i = 0; i < count; ++i) {
     const std::uint16_t face = mesh.draw_order[static_cast<std::size_t>(i)];
@@ -242,8 +343,26 @@ void draw_mesh(Show& show) {
     const auto& corners = mesh.face_list[face].corner;
     if (corners[0] >= max_vertices || corners[1] >= max_vertices || corners[2] >= max_vertices)
       continue;
-    RasterTriangle t = triangle_from_mesh(mesh, face);
-    draw_triangle(t, tables, map, draw);
+    RasterTriangle t;
+    for (int c = 0; c < 3; ++c) {
+      t.x[c] = column[corners[c]];
+      t.y[c] = row[corners[c]];
+    }
+    facing[facing_count] = face;
+    facing_count += facing_area(t) <= 0;
+  }
+
+  for (int i = 0; i < facing_count; ++i) {
+    const auto& corners = mesh.face_list[facing[i]].corner;
+    RasterTriangle t;
+    for (int c = 0; c < 3; ++c) {
+      const std::uint16_t n = corners[c];
+      t.x[c] = column[n];
+      t.y[c] = row[n];
+      t.u[c] = map_column[n];
+      t.v[c] = map_row[n];
+    }
+    draw_facing_triangle(t, tables, map, draw);
   }
 }
 
