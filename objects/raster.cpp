@@ -318,17 +318,23 @@ void draw_mesh(Show& show) {
 
 void draw_mesh(const MeshState& mesh, EdgeTables& tables, const ImagePage& map, ImagePage& draw) {
   // Each vertex's corner values once, rather than once for every triangle
-  // that uses it: screen column and row, map column and row. All of the
-  // table, since a face may name any vertex number it holds.
+  // that uses it: screen column and row, map column and row. First for the
+  // mesh's vertices; a face that names a vertex beyond them (none of the
+  // show's do) extends the range to it.
   std::int16_t column[max_vertices], row[max_vertices];
   std::uint8_t map_column[max_vertices], map_row[max_vertices];
   const Point* const normals = mesh.view_normals();
-  for (int n = 0; n < max_vertices; ++n) {
-    column[n] = wrap16(mesh.view_vertices[static_cast<std::size_t>(n)].x + 160);
-    row[n] = wrap16(mesh.view_vertices[static_cast<std::size_t>(n)].y + 100);
-    map_column[n] = static_cast<std::uint8_t>((normals[n].x >> 8) + 128);
-    map_row[n] = static_cast<std::uint8_t>((normals[n].y >> 8) + 128);
-  }
+  int ready = 0;
+  const auto prepare = [&](int up_to) {
+    for (; ready < up_to; ++ready) {
+      const auto n = static_cast<std::size_t>(ready);
+      column[n] = wrap16(mesh.view_vertices[n].x + 160);
+      row[n] = wrap16(mesh.view_vertices[n].y + 100);
+      map_column[n] = static_cast<std::uint8_t>((normals[n].x >> 8) + 128);
+      map_row[n] = static_cast<std::uint8_t>((normals[n].y >> 8) + 128);
+    }
+  };
+  prepare(std::min<int>(mesh.vertex_count, max_vertices));
 
   // The faces to draw, in drawing order: those whose numbers lie inside their
   // tables (the tables' capacities bound every index read here, whatever the
@@ -341,8 +347,9 @@ void draw_mesh(const MeshState& mesh, EdgeTables& tables, const ImagePage& map, 
     const std::uint16_t face = mesh.draw_order[static_cast<std::size_t>(i)];
     if (face >= max_faces) continue;
     const auto& corners = mesh.face_list[face].corner;
-    if (corners[0] >= max_vertices || corners[1] >= max_vertices || corners[2] >= max_vertices)
-      continue;
+    const int highest = std::max({corners[0], corners[1], corners[2]});
+    if (highest >= max_vertices) continue;
+    if (highest >= ready) prepare(highest + 1);
     RasterTriangle t;
     for (int c = 0; c < 3; ++c) {
       t.x[c] = column[corners[c]];
