@@ -114,12 +114,13 @@ inline void write_eight_rows(EdgeRecord* row, int k, __m128i x_lo, __m128i x_hi,
 }
 #endif
 
-// Rows 0 .. count - 1 of one side from its start and steps, into `row` on.
-inline void write_rows(EdgeRecord* row, int count, std::uint32_t x, std::uint32_t sx, std::uint16_t u,
+// Rows 0 .. count - 1 of one side from its start and steps, into `row` on;
+// the table has `room` rows from `row` on.
+inline void write_rows(EdgeRecord* row, int count, int room, std::uint32_t x, std::uint32_t sx, std::uint16_t u,
                        std::int16_t su, std::uint16_t v, std::int16_t sv) {
 #if defined(__SSE2__)
   constexpr int block = 8;
-  if (count >= block) {
+  if (count >= block || count + block <= room) {
     const auto lane = [](std::uint32_t base, std::uint32_t step, int k) {
       return static_cast<int>(base + static_cast<std::uint32_t>(k) * step);
     };
@@ -136,6 +137,15 @@ inline void write_rows(EdgeRecord* row, int count, std::uint32_t x, std::uint32_
       write_eight_rows(row, k, _mm_add_epi32(x_lo, dx), _mm_add_epi32(x_hi, dx), _mm_add_epi16(u0, du),
                        _mm_add_epi16(v0, dv), exact_end);
     };
+    if (count < block) {
+      // Fewer than eight rows: a block of eight goes over them and over the
+      // rows after them, which are saved first and put back.
+      unsigned char saved[block * sizeof(EdgeRecord)];
+      std::memcpy(saved, row + count, sizeof saved);
+      at_row(0, false);
+      std::memcpy(row + count, saved, sizeof saved);
+      return;
+    }
     int k = 0;
     for (; k + block < count; k += block) at_row(k, false);
     at_row(count - block, true);  // the last eight rows, some of them again
@@ -163,7 +173,7 @@ inline void walk(RasterTriangle& t, EdgeTables& tables, int a, int b) {
   // Down the screen: left side, from a. Up: right side, from b, with the
   // steps' signs turned (32-bit and 16-bit negation, wrapping).
   const int top = down ? a : b;
-  EdgeRecord* row = (down ? tables.left : tables.right).data() + t.y[top];
+  EdgeRecord* const row = (down ? tables.left : tables.right).data() + t.y[top];
   if (!down) {
     sx = static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(sx));
     su = wrap16(-su);
@@ -176,7 +186,7 @@ inline void walk(RasterTriangle& t, EdgeTables& tables, int a, int b) {
   const std::uint32_t x = static_cast<std::uint32_t>(static_cast<std::uint16_t>(t.x[top])) << 16;
   const auto u = static_cast<std::uint16_t>(t.u[top] << 8);
   const auto v = static_cast<std::uint16_t>(t.v[top] << 8);
-  write_rows(row, n + 1, x, static_cast<std::uint32_t>(sx), u, su, v, sv);
+  write_rows(row, n + 1, edge_table_rows - t.y[top], x, static_cast<std::uint32_t>(sx), u, su, v, sv);
 }
 
 // The span fill works on eight texels at a time: their map positions are
