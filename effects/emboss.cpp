@@ -28,7 +28,7 @@ constexpr int last_lit_column = 318;
 // bytes. Between the first and the last group that is not, the positions are
 // formed for the whole stretch at once (plain 16-bit arithmetic, which the
 // compiler runs many pixels at a time) and the light map is read one pixel at
-// a time. Flat groups inside that stretch get the same bytes twice.
+// a time, for flat groups inside the stretch too.
 constexpr int group = 8;
 constexpr int groups = (last_lit_column - first_lit_column + 1) / group;  // 39, then 6 pixels
 constexpr int tail_column = first_lit_column + groups * group;            // 313
@@ -103,27 +103,36 @@ void emboss_pass(const ImagePage& src, ImagePage& out, const ImagePage& light,
       const auto row_base = static_cast<std::uint16_t>(light_y - r);
       // The light row that flat pixels of this pass row read.
       const std::uint8_t* const flat_row = l + 256 * clamp_255(light_y - r);
-      int first_busy = groups, last_busy = -1;
-      for (int g = 0; g < groups; ++g) {
+      // Flat groups are copied from each end of the row inwards, up to the
+      // first group from either side that is not (or whose columns are
+      // mixed); the stretch between is lit pixel by pixel, flat or not.
+      const auto copied = [&](int g) {
         const int x = first_lit_column + group * g;
         const std::uint8_t* const here = s + row + x;
         const bool flat = load8(here + 1) == load8(here - 1) &&
                           load8(here - screen_width) == load8(here + screen_width);
+        if (!flat) return false;
         // The flat look-up columns run from light_x - x down to light_x - x - 7.
         const auto column = static_cast<std::int16_t>(light_x - x);
-        if (flat && column >= group - 1 && column <= 255) {
+        if (column >= group - 1 && column <= 255) {
           const std::uint64_t run = __builtin_bswap64(load8(flat_row + column - (group - 1)));
           std::memcpy(o + row + x, &run, sizeof run);
-        } else if (flat && (column < 0 || column > 255 + group - 1)) {
-          std::memset(o + row + x, flat_row[255], group);  // every column outside 0..255
-        } else {
-          first_busy = std::min(first_busy, g);
-          last_busy = g;
+          return true;
         }
-      }
-      if (last_busy >= 0)
+        if (column < 0 || column > 255 + group - 1) {
+          std::memset(o + row + x, flat_row[255], group);  // every column outside 0..255
+          return true;
+        }
+        return false;
+      };
+      int first_busy = 0;
+      while (first_busy < groups && copied(first_busy)) ++first_busy;
+      if (first_busy < groups) {
+        int last_busy = groups - 1;
+        while (last_busy > first_busy && copied(last_busy)) --last_busy;
         light_stretch(s, o, l, row, first_lit_column + group * first_busy,
                       first_lit_column + group * last_busy + group - 1, column_base, row_base);
+      }
       light_stretch(s, o, l, row, tail_column, last_lit_column, column_base, row_base);
     }
   }
