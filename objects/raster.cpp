@@ -259,18 +259,23 @@ void fill_triangle(const RasterTriangle& t, const EdgeTables& tables, const Imag
   const Lanes ramp_v = ramp * static_cast<std::uint16_t>(t.dv);
   const auto step_u = static_cast<std::uint16_t>(lanes * t.du);
   const auto step_v = static_cast<std::uint16_t>(lanes * t.dv);
-  for (int y = t.min_row; y <= t.max_row; ++y) {
+  // Kept apart from `t`: the page writes below could otherwise be taken to
+  // change it, and its fields would be read again for every row.
+  const std::int16_t du = t.du, dv = t.dv;
+  const int last_row = t.max_row;
+  auto row_position = static_cast<std::uint16_t>(screen_width * t.min_row);
+  for (int y = t.min_row; y <= last_row; ++y, row_position = static_cast<std::uint16_t>(row_position + screen_width)) {
     const EdgeRecord& left = tables.left[static_cast<std::size_t>(y)];
     // Compared unsigned, as page offsets: a negative column reads as 65,536 + x.
     const auto lx = static_cast<std::uint16_t>(left.x);
     const auto rx = static_cast<std::uint16_t>(tables.right[static_cast<std::size_t>(y)].x);
     if (lx >= rx) continue;
     std::uint32_t count = static_cast<std::uint32_t>(rx - lx);
-    const auto position = static_cast<std::uint16_t>(screen_width * y + lx);
+    const auto position = static_cast<std::uint16_t>(row_position + lx);
     const auto u = static_cast<std::uint16_t>(left.u << 8);
     const auto v = static_cast<std::uint16_t>(left.v << 8);
     if (position + count > static_cast<std::uint32_t>(page_size)) {
-      fill_row_wrapping(texels, page, position, count, u, v, t.du, t.dv);
+      fill_row_wrapping(texels, page, position, count, u, v, du, dv);
       continue;
     }
     std::uint8_t* out = page + position;
