@@ -155,13 +155,22 @@ inline void write_rows(EdgeRecord* row, int count, int room, std::uint32_t x, st
   write_rows_plain(row, 0, count, x, sx, u, su, v, sv);
 }
 
-// walk_edge with its rows already checked: both corner rows in 0..799.
-inline void walk(RasterTriangle& t, EdgeTables& tables, int a, int b) {
-  const std::int16_t ya = t.y[a], yb = t.y[b];
-  widen_rows(t, ya);
-  widen_rows(t, yb);
-  if (ya == yb) return;  // a horizontal edge writes no rows
+// One non-horizontal edge as the walk sees it: the table it goes into, its
+// top row, its row count and its 16.16 and 8.8 accumulators at the top corner
+// (zero fractions) with their steps per row. Row k of the edge holds the
+// accumulators after k steps, which in wrapping arithmetic is the start plus
+// k times the step, so its rows can be formed in any order.
+struct Edge {
+  bool down;  // down the screen: the left table; up: the right table
+  int top, rows;
+  std::uint32_t x, sx;
+  std::uint16_t u, v;
+  std::int16_t su, sv;
+};
 
+// The edge from corner a to corner b, whose rows differ.
+inline Edge make_edge(const RasterTriangle& t, int a, int b) {
+  const std::int16_t ya = t.y[a], yb = t.y[b];
   const bool down = ya < yb;
   const int n = down ? yb - ya : ya - yb;
   // Steps from a toward b, truncated toward zero: 16.16 pixels and 8.8 texels
@@ -169,24 +178,39 @@ inline void walk(RasterTriangle& t, EdgeTables& tables, int a, int b) {
   std::int32_t sx = column_step(wrap16(t.x[b] - t.x[a]), n);
   std::int16_t su = texel_step(t.u[b] - t.u[a], n);
   std::int16_t sv = texel_step(t.v[b] - t.v[a], n);
-
   // Down the screen: left side, from a. Up: right side, from b, with the
   // steps' signs turned (32-bit and 16-bit negation, wrapping).
   const int top = down ? a : b;
-  EdgeRecord* const row = (down ? tables.left : tables.right).data() + t.y[top];
   if (!down) {
     sx = static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(sx));
     su = wrap16(-su);
     sv = wrap16(-sv);
   }
+  return Edge{down,
+              t.y[top],
+              n + 1,
+              static_cast<std::uint32_t>(static_cast<std::uint16_t>(t.x[top])) << 16,
+              static_cast<std::uint32_t>(sx),
+              static_cast<std::uint16_t>(t.u[top] << 8),
+              static_cast<std::uint16_t>(t.v[top] << 8),
+              su,
+              sv};
+}
 
-  // 16.16 and 8.8 accumulators starting at the top corner with zero fraction.
-  // Row k holds them after k steps, which in wrapping arithmetic is the start
-  // plus k times the step: rows can be formed in any order.
-  const std::uint32_t x = static_cast<std::uint32_t>(static_cast<std::uint16_t>(t.x[top])) << 16;
-  const auto u = static_cast<std::uint16_t>(t.u[top] << 8);
-  const auto v = static_cast<std::uint16_t>(t.v[top] << 8);
-  write_rows(row, n + 1, edge_table_rows - t.y[top], x, static_cast<std::uint32_t>(sx), u, su, v, sv);
+inline EdgeRecord* table_rows(EdgeTables& tables, const Edge& e) {
+  return (e.down ? tables.left : tables.right).data() + e.top;
+}
+
+inline void write_edge(EdgeTables& tables, const Edge& e) {
+  write_rows(table_rows(tables, e), e.rows, edge_table_rows - e.top, e.x, e.sx, e.u, e.su, e.v, e.sv);
+}
+
+// walk_edge with its rows already checked: both corner rows in 0..799.
+inline void walk(RasterTriangle& t, EdgeTables& tables, int a, int b) {
+  widen_rows(t, t.y[a]);
+  widen_rows(t, t.y[b]);
+  if (t.y[a] == t.y[b]) return;  // a horizontal edge writes no rows
+  write_edge(tables, make_edge(t, a, b));
 }
 
 // The span fill works on eight texels at a time: their map positions are
@@ -249,34 +273,39 @@ void span_gradient(RasterTriangle& t, const EdgeTables& tables) {
   t.dv = texel_step_any(right.v - left.v, t.width);
 }
 
-void fill_triangle(const RasterTriangle& t, const EdgeTables& tables, const ImagePage& map,
-                   ImagePage& draw) {
-  const std::uint8_t* const texels = map.data();
-  std::uint8_t* const page = draw.data();
-  // The lanes' offsets along a row, and eight pixels' worth of gradient.
-  const Lanes ramp = {0, 1, 2, 3, 4, 5, 6, 7};
-  const Lanes ramp_u = ramp * static_cast<std::uint16_t>(t.du);
-  const Lanes ramp_v = ramp * static_cast<std::uint16_t>(t.dv);
-  const auto step_u = static_cast<std::uint16_t>(lanes * t.du);
-  const auto step_v = static_cast<std::uint16_t>(lanes * t.dv);
-  // Kept apart from `t`: the page writes below could otherwise be taken to
-  // change it, and its fields would be read again for every row.
-  const std::int16_t du = t.du, dv = t.dv;
-  const int last_row = t.max_row;
-  auto row_position = static_cast<std::uint16_t>(screen_width * t.min_row);
-  for (int y = t.min_row; y <= last_row; ++y, row_position = static_cast<std::uint16_t>(row_position + screen_width)) {
-    const EdgeRecord& left = tables.left[static_cast<std::size_t>(y)];
+namespace {
+
+// What the span fill keeps for a whole triangle.
+struct SpanFill {
+  const std::uint8_t* texels;
+  std::uint8_t* page;
+  std::int16_t du, dv;
+  Lanes ramp_u, ramp_v;  // the lanes' offsets along a row
+  std::uint16_t step_u, step_v;  // eight pixels' worth of gradient
+
+  SpanFill(const ImagePage& map, ImagePage& draw, std::int16_t du_, std::int16_t dv_)
+      : texels(map.data()), page(draw.data()), du(du_), dv(dv_) {
+    const Lanes ramp = {0, 1, 2, 3, 4, 5, 6, 7};
+    ramp_u = ramp * static_cast<std::uint16_t>(du);
+    ramp_v = ramp * static_cast<std::uint16_t>(dv);
+    step_u = static_cast<std::uint16_t>(lanes * du);
+    step_v = static_cast<std::uint16_t>(lanes * dv);
+  }
+
+  // One row at page position row_position (320 * y, modulo 65,536), from the
+  // left side's record up to, not including, the right side's column.
+  void row(std::uint16_t row_position, const EdgeRecord& left, std::int16_t right_x) const {
     // Compared unsigned, as page offsets: a negative column reads as 65,536 + x.
     const auto lx = static_cast<std::uint16_t>(left.x);
-    const auto rx = static_cast<std::uint16_t>(tables.right[static_cast<std::size_t>(y)].x);
-    if (lx >= rx) continue;
+    const auto rx = static_cast<std::uint16_t>(right_x);
+    if (lx >= rx) return;
     std::uint32_t count = static_cast<std::uint32_t>(rx - lx);
     const auto position = static_cast<std::uint16_t>(row_position + lx);
     const auto u = static_cast<std::uint16_t>(left.u << 8);
     const auto v = static_cast<std::uint16_t>(left.v << 8);
     if (position + count > static_cast<std::uint32_t>(page_size)) {
       fill_row_wrapping(texels, page, position, count, u, v, du, dv);
-      continue;
+      return;
     }
     std::uint8_t* out = page + position;
     Lanes lane_u = ramp_u + u, lane_v = ramp_v + v;
@@ -293,11 +322,55 @@ void fill_triangle(const RasterTriangle& t, const EdgeTables& tables, const Imag
       lane_v += step_v;
     }
   }
+};
+
+}  // namespace
+
+void fill_triangle(const RasterTriangle& t, const EdgeTables& tables, const ImagePage& map,
+                   ImagePage& draw) {
+  const SpanFill fill(map, draw, t.du, t.dv);
+  const int last_row = t.max_row;
+  auto row_position = static_cast<std::uint16_t>(screen_width * t.min_row);
+  for (int y = t.min_row; y <= last_row; ++y, row_position = static_cast<std::uint16_t>(row_position + screen_width))
+    fill.row(row_position, tables.left[static_cast<std::size_t>(y)], tables.right[static_cast<std::size_t>(y)].x);
 }
 
 namespace {
 
-// draw_triangle after the facing test.
+// One side's accumulators as they run down its rows.
+struct Side {
+  std::uint32_t x, sx;
+  std::uint16_t u, v;
+  std::int16_t su, sv;
+
+  // Edge e's accumulators at row y.
+  static Side at(const Edge& e, int y) {
+    const int k = y - e.top;
+    return Side{e.x + static_cast<std::uint32_t>(k) * e.sx, e.sx,
+                static_cast<std::uint16_t>(e.u + k * e.su), static_cast<std::uint16_t>(e.v + k * e.sv), e.su, e.sv};
+  }
+  EdgeRecord record() const {
+    return EdgeRecord{static_cast<std::int16_t>(x >> 16), static_cast<std::uint16_t>(u >> 8),
+                      static_cast<std::uint16_t>(v >> 8)};
+  }
+  void step() {
+    x += sx;
+    u = static_cast<std::uint16_t>(u + su);
+    v = static_cast<std::uint16_t>(v + sv);
+  }
+};
+
+// draw_triangle after the facing test. The result is that of the three edge
+// walks, the gradient and the fill one after another, but the rows are made
+// once: each row's two records are formed, stored in the tables and filled
+// from at the same time.
+//
+// Which record a table row ends with: the edges that run down go into the
+// left table, those that run up into the right one, and of two edges in one
+// table the later walked wins the row they share. With corner rows T <= M <= B
+// (M the middle one), one table holds a single edge over T..B; the other
+// holds the edges T..M and M..B (or a single one, when two corners share a
+// row), which share row M.
 bool draw_facing_triangle(RasterTriangle& t, EdgeTables& tables, const ImagePage& map, ImagePage& draw) {
   // Guard: the edge tables hold rows 0..799 only, so a triangle with a corner
   // row outside them is skipped whole. The page itself needs no guard: every
@@ -305,16 +378,71 @@ bool draw_facing_triangle(RasterTriangle& t, EdgeTables& tables, const ImagePage
   // the scenes (rows 1..201) is affected.
   const auto [low, high] = std::minmax({t.y[0], t.y[1], t.y[2]});
   if (low < 0 || high >= edge_table_rows) return false;
-
-  walk(t, tables, 0, 1);
-  walk(t, tables, 1, 2);
-  walk(t, tables, 2, 0);
+  for (const std::int16_t y : t.y) widen_rows(t, y);
   if (t.min_row == t.max_row) return false;  // all corners on one row: no rows written
 
-  span_gradient(t, tables);
-  if (t.width == 0) return false;  // judged at the middle row alone
+  // The non-horizontal edges in walking order, and each table's share.
+  Edge edges[3];
+  int walked = 0;
+  const Edge* left[2] = {};
+  const Edge* right[2] = {};
+  int lefts = 0, rights = 0;
+  for (const auto& [a, b] : {std::pair{0, 1}, std::pair{1, 2}, std::pair{2, 0}}) {
+    if (t.y[a] == t.y[b]) continue;
+    const Edge& e = edges[walked++] = make_edge(t, a, b);
+    if (e.down) left[lefts++] = &e; else right[rights++] = &e;
+  }
+  // The middle row, and per table the edge over rows above it, the one over
+  // rows below it and the one that holds it (the later walked).
+  const int top = t.min_row, bottom = t.max_row;
+  const int middle = t.middle_row = std::max(std::min(t.y[0], t.y[1]), std::min(std::max(t.y[0], t.y[1]), t.y[2]));
+  const auto split = [middle](const Edge* const (&es)[2], int n, const Edge*& above, const Edge*& below,
+                              const Edge*& holder) {
+    above = below = holder = es[0];
+    if (n == 2) {
+      holder = es[1];
+      if (es[0]->top == middle) above = es[1]; else below = es[1];
+    }
+  };
+  const Edge *left_above, *left_below, *left_holder, *right_above, *right_below, *right_holder;
+  split(left, lefts, left_above, left_below, left_holder);
+  split(right, rights, right_above, right_below, right_holder);
 
-  fill_triangle(t, tables, map, draw);
+  // The gradient from the middle row's records.
+  const EdgeRecord left_middle = Side::at(*left_holder, middle).record();
+  const EdgeRecord right_middle = Side::at(*right_holder, middle).record();
+  t.width = wrap16(right_middle.x - left_middle.x);
+  if (t.width == 0) {  // judged at the middle row alone: the rows are walked but not filled
+    for (int e = 0; e < walked; ++e) write_edge(tables, edges[e]);
+    return false;
+  }
+  t.du = texel_step_any(right_middle.u - left_middle.u, t.width);
+  t.dv = texel_step_any(right_middle.v - left_middle.v, t.width);
+
+  const SpanFill fill(map, draw, t.du, t.dv);
+  EdgeRecord* const left_rows = tables.left.data();
+  EdgeRecord* const right_rows = tables.right.data();
+  auto row_position = static_cast<std::uint16_t>(screen_width * top);
+  const auto row = [&](int y, const EdgeRecord& l, const EdgeRecord& r) {
+    left_rows[y] = l;
+    right_rows[y] = r;
+    fill.row(row_position, l, r.x);
+    row_position = static_cast<std::uint16_t>(row_position + screen_width);
+  };
+  Side l = Side::at(*left_above, top), r = Side::at(*right_above, top);
+  for (int y = top; y < middle; ++y) {
+    row(y, l.record(), r.record());
+    l.step();
+    r.step();
+  }
+  row(middle, left_middle, right_middle);
+  l = Side::at(*left_below, middle + 1);
+  r = Side::at(*right_below, middle + 1);
+  for (int y = middle + 1; y <= bottom; ++y) {
+    row(y, l.record(), r.record());
+    l.step();
+    r.step();
+  }
   return true;
 }
 
