@@ -30,8 +30,13 @@ constexpr int last_lit_column = 318;
 // compiler runs many pixels at a time) and the light map is read one pixel at
 // a time, for flat groups inside the stretch too.
 constexpr int group = 8;
-constexpr int groups = (last_lit_column - first_lit_column + 1) / group;  // 39, then 6 pixels
-constexpr int tail_column = first_lit_column + groups * group;            // 313
+// 39 groups from column 1 on, and a 40th of the last eight columns, 311..318,
+// which overlaps the 39th by two columns: lit twice, they get the same bytes
+// twice, as the output is read by none of the pass's look-ups.
+constexpr int groups = (last_lit_column - first_lit_column + 1) / group + 1;
+constexpr int group_column(int g) {
+  return g < groups - 1 ? first_lit_column + group * g : last_lit_column + 1 - group;
+}
 
 std::uint64_t load8(const std::uint8_t* p) {
   std::uint64_t w;
@@ -107,7 +112,7 @@ void emboss_pass(const ImagePage& src, ImagePage& out, const ImagePage& light,
       // first group from either side that is not (or whose columns are
       // mixed); the stretch between is lit pixel by pixel, flat or not.
       const auto copied = [&](int g) {
-        const int x = first_lit_column + group * g;
+        const int x = group_column(g);
         const std::uint8_t* const here = s + row + x;
         const bool flat = load8(here + 1) == load8(here - 1) &&
                           load8(here - screen_width) == load8(here + screen_width);
@@ -130,10 +135,9 @@ void emboss_pass(const ImagePage& src, ImagePage& out, const ImagePage& light,
       if (first_busy < groups) {
         int last_busy = groups - 1;
         while (last_busy > first_busy && copied(last_busy)) --last_busy;
-        light_stretch(s, o, l, row, first_lit_column + group * first_busy,
-                      first_lit_column + group * last_busy + group - 1, column_base, row_base);
+        light_stretch(s, o, l, row, group_column(first_busy), group_column(last_busy) + group - 1,
+                      column_base, row_base);
       }
-      light_stretch(s, o, l, row, tail_column, last_lit_column, column_base, row_base);
     }
   }
   std::copy_n(src.data() + bottom_copy_start, bottom_copy_bytes, out.data() + bottom_copy_start);
