@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "objects/mesh_state.h"
 #include "runtime/image_page.h"
 #include "runtime/show.h"
@@ -66,13 +62,10 @@ inline void widen_rows(RasterTriangle& t, std::int16_t y) {
   t.max_row = std::max(t.max_row, y);
 }
 
-// Rows k = first .. first + count - 1 of one side, one at a time.
-inline void write_rows_plain(EdgeRecord* row, int first, int count, std::uint32_t x, std::uint32_t sx,
-                             std::uint16_t u, std::int16_t su, std::uint16_t v, std::int16_t sv) {
-  x += static_cast<std::uint32_t>(first) * sx;
-  u = static_cast<std::uint16_t>(u + first * su);
-  v = static_cast<std::uint16_t>(v + first * sv);
-  for (EdgeRecord *r = row + first, *const end = r + count; r != end; ++r) {
+// Rows 0 .. count - 1 of one side from its start and steps, into `row` on.
+inline void write_rows(EdgeRecord* row, int count, std::uint32_t x, std::uint32_t sx, std::uint16_t u,
+                       std::int16_t su, std::uint16_t v, std::int16_t sv) {
+  for (EdgeRecord *r = row, *const end = row + count; r != end; ++r) {
     r->x = static_cast<std::int16_t>(x >> 16);
     r->u = static_cast<std::uint16_t>(u >> 8);
     r->v = static_cast<std::uint16_t>(v >> 8);
@@ -80,79 +73,6 @@ inline void write_rows_plain(EdgeRecord* row, int first, int count, std::uint32_
     u = static_cast<std::uint16_t>(u + su);
     v = static_cast<std::uint16_t>(v + sv);
   }
-}
-
-#if defined(__SSE2__)
-// Eight rows from row k on at once. Each record is written with one 8-byte
-// store that reaches 2 bytes into the next record; the next row's store puts
-// them right, so a block may only end before a row that is still to come,
-// except that `exact_end` writes the last record of the block to its 6 bytes.
-inline void write_eight_rows(EdgeRecord* row, int k, __m128i x_lo, __m128i x_hi, __m128i u, __m128i v,
-                             bool exact_end) {
-  const __m128i xs = _mm_packs_epi32(_mm_srai_epi32(x_lo, 16), _mm_srai_epi32(x_hi, 16));  // exact: in 16 bits
-  const __m128i us = _mm_srli_epi16(u, 8), vs = _mm_srli_epi16(v, 8);
-  const __m128i xu_lo = _mm_unpacklo_epi16(xs, us), xu_hi = _mm_unpackhi_epi16(xs, us);
-  const __m128i vv_lo = _mm_unpacklo_epi16(vs, vs), vv_hi = _mm_unpackhi_epi16(vs, vs);
-  // Two records of x, u, v and a spare word per register.
-  const __m128i r01 = _mm_unpacklo_epi32(xu_lo, vv_lo), r23 = _mm_unpackhi_epi32(xu_lo, vv_lo);
-  const __m128i r45 = _mm_unpacklo_epi32(xu_hi, vv_hi), r67 = _mm_unpackhi_epi32(xu_hi, vv_hi);
-  auto* const at = reinterpret_cast<unsigned char*>(row + k);
-  constexpr int size = sizeof(EdgeRecord);
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(at), r01);
-  _mm_storeh_pi(reinterpret_cast<__m64*>(at + size), _mm_castsi128_ps(r01));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(at + 2 * size), r23);
-  _mm_storeh_pi(reinterpret_cast<__m64*>(at + 3 * size), _mm_castsi128_ps(r23));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(at + 4 * size), r45);
-  _mm_storeh_pi(reinterpret_cast<__m64*>(at + 5 * size), _mm_castsi128_ps(r45));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(at + 6 * size), r67);
-  if (exact_end) {
-    const std::uint64_t last = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(r67, r67)));
-    std::memcpy(at + 7 * size, &last, size);
-  } else {
-    _mm_storeh_pi(reinterpret_cast<__m64*>(at + 7 * size), _mm_castsi128_ps(r67));
-  }
-}
-#endif
-
-// Rows 0 .. count - 1 of one side from its start and steps, into `row` on;
-// the table has `room` rows from `row` on.
-inline void write_rows(EdgeRecord* row, int count, int room, std::uint32_t x, std::uint32_t sx, std::uint16_t u,
-                       std::int16_t su, std::uint16_t v, std::int16_t sv) {
-#if defined(__SSE2__)
-  constexpr int block = 8;
-  if (count >= block || count + block <= room) {
-    const auto lane = [](std::uint32_t base, std::uint32_t step, int k) {
-      return static_cast<int>(base + static_cast<std::uint32_t>(k) * step);
-    };
-    const __m128i x_lo = _mm_setr_epi32(lane(x, sx, 0), lane(x, sx, 1), lane(x, sx, 2), lane(x, sx, 3));
-    const __m128i x_hi = _mm_add_epi32(x_lo, _mm_set1_epi32(static_cast<int>(4 * sx)));
-    const __m128i ramp = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m128i u0 = _mm_add_epi16(_mm_set1_epi16(static_cast<short>(u)), _mm_mullo_epi16(ramp, _mm_set1_epi16(su)));
-    const __m128i v0 = _mm_add_epi16(_mm_set1_epi16(static_cast<short>(v)), _mm_mullo_epi16(ramp, _mm_set1_epi16(sv)));
-    // The lanes at row k: the start plus k steps, in wrapping arithmetic.
-    const auto at_row = [&](int k, bool exact_end) {
-      const __m128i dx = _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(k) * sx));
-      const __m128i du = _mm_set1_epi16(static_cast<short>(k * su));
-      const __m128i dv = _mm_set1_epi16(static_cast<short>(k * sv));
-      write_eight_rows(row, k, _mm_add_epi32(x_lo, dx), _mm_add_epi32(x_hi, dx), _mm_add_epi16(u0, du),
-                       _mm_add_epi16(v0, dv), exact_end);
-    };
-    if (count < block) {
-      // Fewer than eight rows: a block of eight goes over them and over the
-      // rows after them, which are saved first and put back.
-      unsigned char saved[block * sizeof(EdgeRecord)];
-      std::memcpy(saved, row + count, sizeof saved);
-      at_row(0, false);
-      std::memcpy(row + count, saved, sizeof saved);
-      return;
-    }
-    int k = 0;
-    for (; k + block < count; k += block) at_row(k, false);
-    at_row(count - block, true);  // the last eight rows, some of them again
-    return;
-  }
-#endif
-  write_rows_plain(row, 0, count, x, sx, u, su, v, sv);
 }
 
 // One non-horizontal edge as the walk sees it: the table it goes into, its
@@ -202,7 +122,7 @@ inline EdgeRecord* table_rows(EdgeTables& tables, const Edge& e) {
 }
 
 inline void write_edge(EdgeTables& tables, const Edge& e) {
-  write_rows(table_rows(tables, e), e.rows, edge_table_rows - e.top, e.x, e.sx, e.u, e.su, e.v, e.sv);
+  write_rows(table_rows(tables, e), e.rows, e.x, e.sx, e.u, e.su, e.v, e.sv);
 }
 
 // walk_edge with its rows already checked: both corner rows in 0..799.
