@@ -6,7 +6,11 @@
 
 #include "effects/emboss.h"
 #include "effects/maps.h"
+#include "platform/headless.h"
 #include "runtime/image_page.h"
+#include "runtime/show.h"
+#include "runtime/steps.h"
+#include "runtime/timeline.h"
 
 namespace retrace {
 namespace {
@@ -42,6 +46,27 @@ void BM_EmbossPassFlat(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 159 * 318);
 }
 BENCHMARK(BM_EmbossPassFlat)->Unit(benchmark::kMicrosecond);
+
+// The pass as the show runs it most: a picture of the finned tube, letterbox
+// cleared, lit through the XOR light map.
+void BM_EmbossPassObject(benchmark::State& state) {
+  HeadlessDisplay display;
+  auto show = std::make_unique<Show>(display);
+  show->map_page = &show->page_a;
+  show->draw_page = show->show_page = &show->page_b;
+  step_lathe_scene(*show);
+  step_tube_variant(*show);
+  for (int frame = 0; frame < 40; ++frame) step_object_frame(*show);
+  clear_letterbox(*show);
+  make_xor_map(show->page_d);
+  for (auto _ : state) {
+    emboss_pass(show->page_b, show->page_c, show->page_d, emboss_light_x, emboss_light_y);
+    benchmark::DoNotOptimize(show->page_c.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * 159 * 318);
+}
+BENCHMARK(BM_EmbossPassObject)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace retrace

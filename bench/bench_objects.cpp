@@ -4,8 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <vector>
 
 #include "objects/depth_sort.h"
+#include "objects/raster.h"
 #include "objects/rotation.h"
 #include "objects/scenes.h"
 #include "platform/headless.h"
@@ -37,6 +39,31 @@ void BM_ObjectFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ObjectFrame)->DenseRange(0, 2)->ArgName("scene")->Unit(benchmark::kMicrosecond);
+
+// draw_mesh alone on each scene's mesh, cycling through 64 orientations that
+// the per-frame stages prepared beforehand.
+void BM_DrawMeshScene(benchmark::State& state) {
+  SceneShow s(static_cast<int>(state.range(0)));
+  constexpr int orientations = 64;
+  std::vector<std::unique_ptr<MeshState>> meshes;
+  for (int k = 0; k < orientations; ++k) {
+    MeshState& m = s.show->work.mesh;
+    build_rotation_tables(m, s.show->work.tables);
+    rotate_points(m.rotation_tables, m.vertex_table.data(), m.view_vertices.data(), m.vertex_count);
+    rotate_points(m.rotation_tables, m.vertex_normals.data(), m.view_normals(), m.vertex_count);
+    depth_sort(m);
+    project_vertices(m);
+    meshes.push_back(std::make_unique<MeshState>(m));
+    for (auto& a : m.rotation_angles) a = static_cast<std::uint16_t>(a + 4);
+  }
+  int k = 0;
+  for (auto _ : state) {
+    draw_mesh(*meshes[static_cast<std::size_t>(k)], s.show->work.raster.edge_tables, s.show->page_a, s.show->page_b);
+    benchmark::DoNotOptimize(s.show->page_b.data());
+    k = (k + 1) % static_cast<int>(state.range(1));
+  }
+}
+BENCHMARK(BM_DrawMeshScene)->ArgsProduct({{0, 1, 2}, {1, 64}})->ArgNames({"scene", "orientations"})->Unit(benchmark::kMicrosecond);
 
 void BM_RotateBoth(benchmark::State& state) {
   SceneShow s(static_cast<int>(state.range(0)));

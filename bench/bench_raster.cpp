@@ -1,9 +1,5 @@
 // draw_mesh on a ball of the scenes' size: 16 meridians of 15 points, 448
 // triangles joined as the mesh builder joins them, about 200 pixels across.
-//
-// Build (not part of the CMake build yet):
-//   g++ -std=c++20 -O3 -DNDEBUG -I. bench/bench_raster.cpp objects/raster.cpp
-//       platform/vga_display.cpp platform/font8x8.cpp -lbenchmark -lpthread -o bench_raster
 
 #include <benchmark/benchmark.h>
 

@@ -35,25 +35,36 @@ void build_warp_tables(WarpState& warp, const std::array<std::int16_t, 256>& sin
 }
 
 void warp_frame(const ImagePage& source, ImagePage& destination, const WarpState& warp) {
-  const std::int16_t* const dx = warp.warp_dx_table.data();
-  const std::int16_t* const dy = warp.warp_dy_table.data();
-  const std::int16_t shift = warp.warp_shift;
+  // Per frame, what does not depend on the row: for column x, x + V + G with
+  // V = dy[320 - x]; and the horizontal displacements in the order a row reads
+  // them. Row j of the pass starts at dx index 2 * (160 - j) mod 256 and moves
+  // on by 2 per pixel, so it reads along[m] = dx[2m mod 256] from m = (160 - j)
+  // mod 128 on: one stretch of 320 consecutive entries, 128 apart being equal.
+  constexpr int along_entries = 127 + screen_width;  // m up to 127 + 319
+  std::uint16_t column[screen_width];
+  std::uint16_t along[along_entries];
+  for (int x = 0; x < screen_width; ++x)
+    column[x] = static_cast<std::uint16_t>(x + warp.warp_dy_table[static_cast<std::size_t>(screen_width - x)] +
+                                           warp.warp_shift);
+  for (int m = 0; m < along_entries; ++m)
+    along[m] = static_cast<std::uint16_t>(warp.warp_dx_table[static_cast<std::uint8_t>(2 * m)]);
+
+  const std::uint8_t* const from = source.data();
+  std::uint16_t positions[screen_width];
   for (int y = 20; y < 180; ++y) {
-    // The dx index is (2x - 2y + 104) mod 256, carried along the row: the
-    // horizontal displacement is constant along lines that fall one pixel to
-    // the right per row down.
-    std::uint8_t i = static_cast<std::uint8_t>(2 * (160 - (y - 20)));
-    const std::uint16_t row = static_cast<std::uint16_t>(screen_width * y);
+    const std::uint16_t* const h = along + ((160 - (y - 20)) & 127);
+    const auto row = static_cast<std::uint16_t>(screen_width * y);
+    // The sum wraps as a 16-bit word, and a word above 64,000 loses 64,000
+    // once: this is not a modulo 64,000. A sum of exactly 64,000 reads the
+    // byte just after the picture. Plain 16-bit arithmetic over the whole row,
+    // which the compiler runs many pixels at a time.
     for (int x = 0; x < screen_width; ++x) {
-      const std::uint16_t here = static_cast<std::uint16_t>(row + x);
-      // The sum wraps as a 16-bit word, and a word above 64,000 loses 64,000
-      // once: this is not a modulo 64,000. A sum of exactly 64,000 reads the
-      // byte just after the picture.
-      std::uint16_t from = static_cast<std::uint16_t>(here + dy[screen_width - x] + dx[i] + shift);
-      if (from > 64000) from = static_cast<std::uint16_t>(from - 64000);
-      destination[here] = source[from];
-      i = static_cast<std::uint8_t>(i + 2);
+      const auto s = static_cast<std::uint16_t>(row + column[x] + h[x]);
+      positions[x] = static_cast<std::uint16_t>(s > 64000 ? s - 64000 : s);
     }
+    std::uint8_t* const to = destination.data() + row;
+#pragma GCC unroll 4
+    for (int x = 0; x < screen_width; ++x) to[x] = from[positions[x]];
   }
 }
 

@@ -1,6 +1,7 @@
 #include "objects/raster.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "objects/mesh_state.h"
 #include "runtime/image_page.h"
@@ -12,24 +13,142 @@ namespace {
 
 constexpr std::int16_t wrap16(int value) { return static_cast<std::int16_t>(value); }
 
-// Copies `count` texels along one row. U and V are 8.8 accumulators whose
-// integer parts, joined as high byte V and low byte U, form the map index;
-// both wrap at 256 texels. The row is split where its page position passes
-// 65,535 so that the loop itself needs no wrap.
-void fill_span(const std::uint8_t* map, std::uint8_t* draw, std::uint16_t position,
-               std::uint32_t count, std::uint16_t u, std::uint16_t v, std::int16_t du,
-               std::int16_t dv) {
-  const std::uint32_t before_wrap = std::min<std::uint32_t>(count, page_size - position);
-  std::uint8_t* out = draw + position;
-  std::uint32_t run = before_wrap;
-  for (int part = 0; part < 2; ++part) {
-    for (std::uint32_t i = 0; i < run; ++i) {
-      *out++ = map[(v & 0xFF00u) | (u >> 8)];
-      u = static_cast<std::uint16_t>(u + du);
-      v = static_cast<std::uint16_t>(v + dv);
-    }
-    out = draw;
-    run = count - before_wrap;
+// Exact division by a small count without a divide instruction: for n in
+// 1..799, r[n] = ceil(2^41 / n), and floor(a * r[n] / 2^41) = floor(a / n) for
+// every 0 <= a <= 2^31, because a * (r[n] * n - 2^41) < 2^31 * 2^10 = 2^41.
+// The edge walk divides by its row count, the gradient by its width when that
+// is this small, and the divisions truncate toward zero, so the sign is taken
+// off first and put back after.
+struct Reciprocals {
+  std::uint64_t of[edge_table_rows]{};
+};
+constexpr Reciprocals make_reciprocals() {
+  Reciprocals r;
+  for (std::uint64_t n = 1; n < edge_table_rows; ++n) r.of[n] = ((std::uint64_t{1} << 41) + n - 1) / n;
+  return r;
+}
+constexpr Reciprocals reciprocals = make_reciprocals();
+
+// trunc(d * 65,536 / n) for a 16-bit difference d and 1 <= n <= 799: 16.16
+// pixels per row. The dividend's magnitude is at most 2^31.
+inline std::int32_t column_step(std::int16_t d, int n) {
+  const std::uint64_t magnitude = static_cast<std::uint64_t>(d < 0 ? -d : d);
+  const std::uint64_t q = (magnitude * reciprocals.of[n]) >> 25;  // * 2^16 / 2^41
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(d < 0 ? 0 - q : q));
+}
+
+// trunc(short_delta(d) * 256 / n) for 1 <= n <= 799, kept to 16 bits: 8.8
+// texels per row or per pixel. The dividend's magnitude is at most 2^15.
+inline std::int16_t texel_step(int d, int n) {
+  const int scaled = short_delta(d) * 256;
+  const std::uint64_t magnitude = static_cast<std::uint64_t>(scaled < 0 ? -scaled : scaled);
+  const std::uint64_t q = (magnitude * reciprocals.of[n]) >> 41;
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(scaled < 0 ? 0 - q : q));
+}
+
+// The same quotient for any divisor other than 0, as the gradient needs: its
+// width can be any 16-bit value, though in the show it is always small.
+inline std::int16_t texel_step_any(int d, int width) {
+  const int magnitude = width < 0 ? -width : width;
+  if (magnitude < edge_table_rows) {
+    const std::int16_t q = texel_step(d, magnitude);
+    return width < 0 ? wrap16(-q) : q;
+  }
+  return wrap16(short_delta(d) * 256 / width);
+}
+
+inline void widen_rows(RasterTriangle& t, std::int16_t y) {
+  t.min_row = std::min(t.min_row, y);
+  t.max_row = std::max(t.max_row, y);
+}
+
+// Rows 0 .. count - 1 of one side from its start and steps, into `row` on.
+inline void write_rows(EdgeRecord* row, int count, std::uint32_t x, std::uint32_t sx, std::uint16_t u,
+                       std::int16_t su, std::uint16_t v, std::int16_t sv) {
+  for (EdgeRecord *r = row, *const end = row + count; r != end; ++r) {
+    r->x = static_cast<std::int16_t>(x >> 16);
+    r->u = static_cast<std::uint16_t>(u >> 8);
+    r->v = static_cast<std::uint16_t>(v >> 8);
+    x += sx;
+    u = static_cast<std::uint16_t>(u + su);
+    v = static_cast<std::uint16_t>(v + sv);
+  }
+}
+
+// One non-horizontal edge as the walk sees it: the table it goes into, its
+// top row, its row count and its 16.16 and 8.8 accumulators at the top corner
+// (zero fractions) with their steps per row. Row k of the edge holds the
+// accumulators after k steps, which in wrapping arithmetic is the start plus
+// k times the step, so its rows can be formed in any order.
+struct Edge {
+  bool down;  // down the screen: the left table; up: the right table
+  int top, rows;
+  std::uint32_t x, sx;
+  std::uint16_t u, v;
+  std::int16_t su, sv;
+};
+
+// The edge from corner a to corner b, whose rows differ.
+inline Edge make_edge(const RasterTriangle& t, int a, int b) {
+  const std::int16_t ya = t.y[a], yb = t.y[b];
+  const bool down = ya < yb;
+  const int n = down ? yb - ya : ya - yb;
+  // Steps from a toward b, truncated toward zero: 16.16 pixels and 8.8 texels
+  // per row. The column difference is 16-bit like the columns themselves.
+  std::int32_t sx = column_step(wrap16(t.x[b] - t.x[a]), n);
+  std::int16_t su = texel_step(t.u[b] - t.u[a], n);
+  std::int16_t sv = texel_step(t.v[b] - t.v[a], n);
+  // Down the screen: left side, from a. Up: right side, from b, with the
+  // steps' signs turned (32-bit and 16-bit negation, wrapping).
+  const int top = down ? a : b;
+  if (!down) {
+    sx = static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(sx));
+    su = wrap16(-su);
+    sv = wrap16(-sv);
+  }
+  return Edge{down,
+              t.y[top],
+              n + 1,
+              static_cast<std::uint32_t>(static_cast<std::uint16_t>(t.x[top])) << 16,
+              static_cast<std::uint32_t>(sx),
+              static_cast<std::uint16_t>(t.u[top] << 8),
+              static_cast<std::uint16_t>(t.v[top] << 8),
+              su,
+              sv};
+}
+
+inline EdgeRecord* table_rows(EdgeTables& tables, const Edge& e) {
+  return (e.down ? tables.left : tables.right).data() + e.top;
+}
+
+inline void write_edge(EdgeTables& tables, const Edge& e) {
+  write_rows(table_rows(tables, e), e.rows, e.x, e.sx, e.u, e.su, e.v, e.sv);
+}
+
+// walk_edge with its rows already checked: both corner rows in 0..799.
+inline void walk(RasterTriangle& t, EdgeTables& tables, int a, int b) {
+  widen_rows(t, t.y[a]);
+  widen_rows(t, t.y[b]);
+  if (t.y[a] == t.y[b]) return;  // a horizontal edge writes no rows
+  write_edge(tables, make_edge(t, a, b));
+}
+
+// The span fill works on eight texels at a time: their map positions are
+// formed together (plain 16-bit lanes, which wrap as the accumulators do),
+// then the texels are copied one by one, in the order the row runs, so that a
+// map page that is also the draw page reads exactly what the row has written.
+typedef std::uint16_t Lanes __attribute__((vector_size(16)));
+constexpr int lanes = 8;
+
+// Copies `count` texels to draw positions `position`, `position` + 1, ...,
+// wrapping past 65,535 to 0.
+void fill_row_wrapping(const std::uint8_t* map, std::uint8_t* draw, std::uint16_t position,
+                       std::uint32_t count, std::uint16_t u, std::uint16_t v, std::int16_t du,
+                       std::int16_t dv) {
+  for (std::uint32_t i = 0; i < count; ++i) {
+    draw[static_cast<std::uint16_t>(position + i)] = map[(v & 0xFF00u) | (u >> 8)];
+    u = static_cast<std::uint16_t>(u + du);
+    v = static_cast<std::uint16_t>(v + dv);
   }
 }
 
@@ -59,48 +178,7 @@ std::int16_t facing_area(const RasterTriangle& t) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(p - q));
 }
 
-void walk_edge(RasterTriangle& t, EdgeTables& tables, int a, int b) {
-  const std::int16_t ya = t.y[a], yb = t.y[b];
-  t.min_row = std::min({t.min_row, ya, yb});
-  t.max_row = std::max({t.max_row, ya, yb});
-  if (ya == yb) return;  // a horizontal edge writes no rows
-
-  const int n = ya < yb ? yb - ya : ya - yb;
-  // Steps from a toward b, truncated toward zero: 16.16 pixels and 8.8 texels
-  // per row. The column difference is 16-bit like the columns themselves, so
-  // the 16.16 dividend always fits in 32 bits.
-  std::int32_t sx = std::int32_t{wrap16(t.x[b] - t.x[a])} * 65536 / n;
-  std::int16_t su = wrap16(short_delta(t.u[b] - t.u[a]) * 256 / n);
-  std::int16_t sv = wrap16(short_delta(t.v[b] - t.v[a]) * 256 / n);
-
-  // Down the screen: left side, from a. Up: right side, from b, with the
-  // steps' signs turned (32-bit and 16-bit negation, wrapping).
-  EdgeRecord* row;
-  int top;
-  if (ya < yb) {
-    row = &tables.left[static_cast<std::size_t>(ya)];
-    top = a;
-  } else {
-    row = &tables.right[static_cast<std::size_t>(yb)];
-    top = b;
-    sx = static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(sx));
-    su = wrap16(-su);
-    sv = wrap16(-sv);
-  }
-
-  // 16.16 and 8.8 accumulators starting at the top corner with zero fraction.
-  std::uint32_t x = static_cast<std::uint32_t>(static_cast<std::uint16_t>(t.x[top])) << 16;
-  std::uint16_t u = static_cast<std::uint16_t>(t.u[top] << 8);
-  std::uint16_t v = static_cast<std::uint16_t>(t.v[top] << 8);
-  for (int k = 0; k <= n; ++k, ++row) {
-    row->x = static_cast<std::int16_t>(x >> 16);
-    row->u = static_cast<std::uint16_t>(u >> 8);
-    row->v = static_cast<std::uint16_t>(v >> 8);
-    x += static_cast<std::uint32_t>(sx);
-    u = static_cast<std::uint16_t>(u + su);
-    v = static_cast<std::uint16_t>(v + sv);
-  }
-}
+void walk_edge(RasterTriangle& t, EdgeTables& tables, int a, int b) { walk(t, tables, a, b); }
 
 void span_gradient(RasterTriangle& t, const EdgeTables& tables) {
   const std::int16_t y0 = t.y[0], y1 = t.y[1], y2 = t.y[2];
@@ -111,67 +189,250 @@ void span_gradient(RasterTriangle& t, const EdgeTables& tables) {
   if (t.width == 0) return;
   // Signed divisions truncated toward zero; a negative width divides with its
   // sign. -128 * 256 / -1 = 32,768 is kept as -32,768, the same step mod 65,536.
-  t.du = wrap16(short_delta(right.u - left.u) * 256 / t.width);
-  t.dv = wrap16(short_delta(right.v - left.v) * 256 / t.width);
+  t.du = texel_step_any(right.u - left.u, t.width);
+  t.dv = texel_step_any(right.v - left.v, t.width);
 }
+
+namespace {
+
+// What the span fill keeps for a whole triangle.
+struct SpanFill {
+  const std::uint8_t* texels;
+  std::uint8_t* page;
+  std::int16_t du, dv;
+  Lanes ramp_u, ramp_v;  // the lanes' offsets along a row
+  std::uint16_t step_u, step_v;  // eight pixels' worth of gradient
+
+  SpanFill(const ImagePage& map, ImagePage& draw, std::int16_t du_, std::int16_t dv_)
+      : texels(map.data()), page(draw.data()), du(du_), dv(dv_) {
+    const Lanes ramp = {0, 1, 2, 3, 4, 5, 6, 7};
+    ramp_u = ramp * static_cast<std::uint16_t>(du);
+    ramp_v = ramp * static_cast<std::uint16_t>(dv);
+    step_u = static_cast<std::uint16_t>(lanes * du);
+    step_v = static_cast<std::uint16_t>(lanes * dv);
+  }
+
+  // One row at page position row_position (320 * y, modulo 65,536), from the
+  // left side's record up to, not including, the right side's column.
+  void row(std::uint16_t row_position, const EdgeRecord& left, std::int16_t right_x) const {
+    // Compared unsigned, as page offsets: a negative column reads as 65,536 + x.
+    const auto lx = static_cast<std::uint16_t>(left.x);
+    const auto rx = static_cast<std::uint16_t>(right_x);
+    if (lx >= rx) return;
+    std::uint32_t count = static_cast<std::uint32_t>(rx - lx);
+    const auto position = static_cast<std::uint16_t>(row_position + lx);
+    const auto u = static_cast<std::uint16_t>(left.u << 8);
+    const auto v = static_cast<std::uint16_t>(left.v << 8);
+    if (position + count > static_cast<std::uint32_t>(page_size)) {
+      fill_row_wrapping(texels, page, position, count, u, v, du, dv);
+      return;
+    }
+    std::uint8_t* out = page + position;
+    Lanes lane_u = ramp_u + u, lane_v = ramp_v + v;
+    for (;;) {
+      const Lanes index = (lane_v & 0xFF00) | (lane_u >> 8);
+      std::uint16_t at[lanes];
+      std::memcpy(at, &index, sizeof at);
+      const std::uint32_t run = std::min<std::uint32_t>(count, lanes);
+      for (std::uint32_t k = 0; k < run; ++k) out[k] = texels[at[k]];
+      if (count <= lanes) break;
+      count -= lanes;
+      out += lanes;
+      lane_u += step_u;
+      lane_v += step_v;
+    }
+  }
+};
+
+}  // namespace
 
 void fill_triangle(const RasterTriangle& t, const EdgeTables& tables, const ImagePage& map,
                    ImagePage& draw) {
-  for (int y = t.min_row; y <= t.max_row; ++y) {
-    const EdgeRecord& left = tables.left[static_cast<std::size_t>(y)];
-    const EdgeRecord& right = tables.right[static_cast<std::size_t>(y)];
-    // Compared unsigned, as page offsets: a negative column reads as 65,536 + x.
-    const auto lx = static_cast<std::uint16_t>(left.x);
-    const auto rx = static_cast<std::uint16_t>(right.x);
-    if (lx >= rx) continue;
-    const auto position = static_cast<std::uint16_t>(screen_width * y + lx);
-    fill_span(map.data(), draw.data(), position, static_cast<std::uint32_t>(rx - lx),
-              static_cast<std::uint16_t>(left.u << 8), static_cast<std::uint16_t>(left.v << 8),
-              t.du, t.dv);
-  }
+  const SpanFill fill(map, draw, t.du, t.dv);
+  const int last_row = t.max_row;
+  auto row_position = static_cast<std::uint16_t>(screen_width * t.min_row);
+  for (int y = t.min_row; y <= last_row; ++y, row_position = static_cast<std::uint16_t>(row_position + screen_width))
+    fill.row(row_position, tables.left[static_cast<std::size_t>(y)], tables.right[static_cast<std::size_t>(y)].x);
 }
 
-bool draw_triangle(RasterTriangle& t, EdgeTables& tables, const ImagePage& map, ImagePage& draw) {
-  t.min_row = 10000;
-  t.max_row = -10000;
-  if (facing_area(t) > 0) return false;  // clockwise: turned away from the viewer
+namespace {
 
+// One side's accumulators as they run down its rows.
+struct Side {
+  std::uint32_t x, sx;
+  std::uint16_t u, v;
+  std::int16_t su, sv;
+
+  // Edge e's accumulators at row y.
+  static Side at(const Edge& e, int y) {
+    const int k = y - e.top;
+    return Side{e.x + static_cast<std::uint32_t>(k) * e.sx, e.sx,
+                static_cast<std::uint16_t>(e.u + k * e.su), static_cast<std::uint16_t>(e.v + k * e.sv), e.su, e.sv};
+  }
+  EdgeRecord record() const {
+    return EdgeRecord{static_cast<std::int16_t>(x >> 16), static_cast<std::uint16_t>(u >> 8),
+                      static_cast<std::uint16_t>(v >> 8)};
+  }
+  void step() {
+    x += sx;
+    u = static_cast<std::uint16_t>(u + su);
+    v = static_cast<std::uint16_t>(v + sv);
+  }
+};
+
+// draw_triangle after the facing test. The result is that of the three edge
+// walks, the gradient and the fill one after another, but the rows are made
+// once: each row's two records are formed, stored in the tables and filled
+// from at the same time.
+//
+// Which record a table row ends with: the edges that run down go into the
+// left table, those that run up into the right one, and of two edges in one
+// table the later walked wins the row they share. With corner rows T <= M <= B
+// (M the middle one), one table holds a single edge over T..B; the other
+// holds the edges T..M and M..B (or a single one, when two corners share a
+// row), which share row M.
+bool draw_facing_triangle(RasterTriangle& t, EdgeTables& tables, const ImagePage& map, ImagePage& draw) {
   // Guard: the edge tables hold rows 0..799 only, so a triangle with a corner
   // row outside them is skipped whole. The page itself needs no guard: every
   // write position and every map index is taken modulo 65,536. No triangle of
   // the scenes (rows 1..201) is affected.
   const auto [low, high] = std::minmax({t.y[0], t.y[1], t.y[2]});
   if (low < 0 || high >= edge_table_rows) return false;
-
-  walk_edge(t, tables, 0, 1);
-  walk_edge(t, tables, 1, 2);
-  walk_edge(t, tables, 2, 0);
+  for (const std::int16_t y : t.y) widen_rows(t, y);
   if (t.min_row == t.max_row) return false;  // all corners on one row: no rows written
 
-  span_gradient(t, tables);
-  if (t.width == 0) return false;  // judged at the middle row alone
+  // The non-horizontal edges in walking order, and each table's share.
+  Edge edges[3];
+  int walked = 0;
+  const Edge* left[2] = {};
+  const Edge* right[2] = {};
+  int lefts = 0, rights = 0;
+  for (const auto& [a, b] : {std::pair{0, 1}, std::pair{1, 2}, std::pair{2, 0}}) {
+    if (t.y[a] == t.y[b]) continue;
+    const Edge& e = edges[walked++] = make_edge(t, a, b);
+    if (e.down) left[lefts++] = &e; else right[rights++] = &e;
+  }
+  // The middle row, and per table the edge over rows above it, the one over
+  // rows below it and the one that holds it (the later walked).
+  const int top = t.min_row, bottom = t.max_row;
+  const int middle = t.middle_row = std::max(std::min(t.y[0], t.y[1]), std::min(std::max(t.y[0], t.y[1]), t.y[2]));
+  const auto split = [middle](const Edge* const (&es)[2], int n, const Edge*& above, const Edge*& below,
+                              const Edge*& holder) {
+    above = below = holder = es[0];
+    if (n == 2) {
+      holder = es[1];
+      if (es[0]->top == middle) above = es[1]; else below = es[1];
+    }
+  };
+  const Edge *left_above, *left_below, *left_holder, *right_above, *right_below, *right_holder;
+  split(left, lefts, left_above, left_below, left_holder);
+  split(right, rights, right_above, right_below, right_holder);
 
-  fill_triangle(t, tables, map, draw);
+  // The gradient from the middle row's records.
+  const EdgeRecord left_middle = Side::at(*left_holder, middle).record();
+  const EdgeRecord right_middle = Side::at(*right_holder, middle).record();
+  t.width = wrap16(right_middle.x - left_middle.x);
+  if (t.width == 0) {  // judged at the middle row alone: the rows are walked but not filled
+    for (int e = 0; e < walked; ++e) write_edge(tables, edges[e]);
+    return false;
+  }
+  t.du = texel_step_any(right_middle.u - left_middle.u, t.width);
+  t.dv = texel_step_any(right_middle.v - left_middle.v, t.width);
+
+  const SpanFill fill(map, draw, t.du, t.dv);
+  EdgeRecord* const left_rows = tables.left.data();
+  EdgeRecord* const right_rows = tables.right.data();
+  auto row_position = static_cast<std::uint16_t>(screen_width * top);
+  const auto row = [&](int y, const EdgeRecord& l, const EdgeRecord& r) {
+    left_rows[y] = l;
+    right_rows[y] = r;
+    fill.row(row_position, l, r.x);
+    row_position = static_cast<std::uint16_t>(row_position + screen_width);
+  };
+  Side l = Side::at(*left_above, top), r = Side::at(*right_above, top);
+  for (int y = top; y < middle; ++y) {
+    row(y, l.record(), r.record());
+    l.step();
+    r.step();
+  }
+  row(middle, left_middle, right_middle);
+  l = Side::at(*left_below, middle + 1);
+  r = Side::at(*right_below, middle + 1);
+  for (int y = middle + 1; y <= bottom; ++y) {
+    row(y, l.record(), r.record());
+    l.step();
+    r.step();
+  }
   return true;
 }
 
-void draw_mesh(Show& show) {
-  const MeshState& mesh = show.work.mesh;
-  EdgeTables& tables = show.work.raster.edge_tables;
-  const ImagePage& map = *show.map_page;
-  ImagePage& draw = *show.draw_page;
+}  // namespace
 
-  // The tables' capacities bound every index read here, whatever the counts
-  // and vertex numbers hold; the meshes of the show stay well inside them.
+bool draw_triangle(RasterTriangle& t, EdgeTables& tables, const ImagePage& map, ImagePage& draw) {
+  t.min_row = 10000;
+  t.max_row = -10000;
+  if (facing_area(t) > 0) return false;  // clockwise: turned away from the viewer
+  return draw_facing_triangle(t, tables, map, draw);
+}
+
+void draw_mesh(Show& show) {
+  draw_mesh(show.work.mesh, show.work.raster.edge_tables, *show.map_page, *show.draw_page);
+}
+
+void draw_mesh(const MeshState& mesh, EdgeTables& tables, const ImagePage& map, ImagePage& draw) {
+  // Each vertex's corner values once, rather than once for every triangle
+  // that uses it: screen column and row, map column and row. First for the
+  // mesh's vertices; a face that names a vertex beyond them (none of the
+  // show's do) extends the range to it.
+  std::int16_t column[max_vertices], row[max_vertices];
+  std::uint8_t map_column[max_vertices], map_row[max_vertices];
+  const Point* const normals = mesh.view_normals();
+  int ready = 0;
+  const auto prepare = [&](int up_to) {
+    for (; ready < up_to; ++ready) {
+      const auto n = static_cast<std::size_t>(ready);
+      column[n] = wrap16(mesh.view_vertices[n].x + 160);
+      row[n] = wrap16(mesh.view_vertices[n].y + 100);
+      map_column[n] = static_cast<std::uint8_t>((normals[n].x >> 8) + 128);
+      map_row[n] = static_cast<std::uint8_t>((normals[n].y >> 8) + 128);
+    }
+  };
+  prepare(std::min<int>(mesh.vertex_count, max_vertices));
+
+  // The faces to draw, in drawing order: those whose numbers lie inside their
+  // tables (the tables' capacities bound every index read here, whatever the
+  // counts and vertex numbers hold) and that face the viewer. Collected
+  // without a branch on the facing test, which goes either way at random.
+  std::uint16_t facing[max_faces];
+  int facing_count = 0;
   const int count = std::min<int>(mesh.face_count, max_faces);
   for (int i = 0; i < count; ++i) {
     const std::uint16_t face = mesh.draw_order[static_cast<std::size_t>(i)];
     if (face >= max_faces) continue;
     const auto& corners = mesh.face_list[face].corner;
-    if (corners[0] >= max_vertices || corners[1] >= max_vertices || corners[2] >= max_vertices)
-      continue;
-    RasterTriangle t = triangle_from_mesh(mesh, face);
-    draw_triangle(t, tables, map, draw);
+    const int highest = std::max({corners[0], corners[1], corners[2]});
+    if (highest >= max_vertices) continue;
+    if (highest >= ready) prepare(highest + 1);
+    RasterTriangle t;
+    for (int c = 0; c < 3; ++c) {
+      t.x[c] = column[corners[c]];
+      t.y[c] = row[corners[c]];
+    }
+    facing[facing_count] = face;
+    facing_count += facing_area(t) <= 0;
+  }
+
+  for (int i = 0; i < facing_count; ++i) {
+    const auto& corners = mesh.face_list[facing[i]].corner;
+    RasterTriangle t;
+    for (int c = 0; c < 3; ++c) {
+      const std::uint16_t n = corners[c];
+      t.x[c] = column[n];
+      t.y[c] = row[n];
+      t.u[c] = map_column[n];
+      t.v[c] = map_row[n];
+    }
+    draw_facing_triangle(t, tables, map, draw);
   }
 }
 

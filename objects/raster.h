@@ -61,5 +61,7 @@ bool draw_triangle(RasterTriangle& t, EdgeTables& tables, const ImagePage& map, 
 
 // Every triangle of draw_order, back to front, into the draw page.
 void draw_mesh(Show& show);
+// The same on plain data: the mesh as the per-frame stages leave it.
+void draw_mesh(const MeshState& mesh, EdgeTables& tables, const ImagePage& map, ImagePage& draw);
 
 }  // namespace retrace

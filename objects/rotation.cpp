@@ -26,33 +26,51 @@ void build_rotation_tables(MeshState& mesh, const TablesState& tables) {
 
 namespace {
 
-// The table index of a coordinate. The show's points and their intermediates
-// stay inside -128..127, where this is just v + 128; a value outside is
-// clamped to the nearest end, so a stray point saturates instead of reading
-// past its table.
-std::size_t index_of(std::int32_t v) { return static_cast<std::size_t>(std::clamp(v, -128, 127) + 128); }
+// The table index of a coordinate: v + 128 for v in -128..127. The show's
+// points and their intermediates always lie there; a value outside is clamped
+// to the nearest end, so that a stray point saturates instead of reading past
+// its table. One test covers the indices of a stage: taken unsigned, any
+// index outside 0..255 sets a bit above the low 8 in their OR.
+constexpr std::uint32_t index_of(std::int32_t v) { return static_cast<std::uint32_t>(v + 128); }
+constexpr bool any_outside(std::uint32_t indices_or) { return indices_or > 255; }
+std::uint32_t clamped(std::uint32_t index) {
+  return static_cast<std::uint32_t>(std::clamp(static_cast<std::int32_t>(index), 0, 255));
+}
 
 }  // namespace
 
 void rotate_points(const std::array<AngleTables, 3>& rotation_tables, const Point* source,
                    Point* destination, std::uint16_t count) {
-  const AngleTables& r0 = rotation_tables[0];
-  const AngleTables& r1 = rotation_tables[1];
-  const AngleTables& r2 = rotation_tables[2];
+  const std::int32_t* const c0 = rotation_tables[0].cosine.data();
+  const std::int32_t* const s0 = rotation_tables[0].sine.data();
+  const std::int32_t* const c1 = rotation_tables[1].cosine.data();
+  const std::int32_t* const s1 = rotation_tables[1].sine.data();
+  const std::int32_t* const c2 = rotation_tables[2].cosine.data();
+  const std::int32_t* const s2 = rotation_tables[2].sine.data();
   for (std::uint16_t n = 0; n < count; ++n) {
     const Point p = source[n];
-    const std::size_t ix = index_of(p.x), iy = index_of(p.y), iz = index_of(p.z);
+    std::uint32_t ix = index_of(p.x), iy = index_of(p.y), iz = index_of(p.z);
+    if (any_outside(ix | iy | iz)) {
+      ix = clamped(ix);
+      iy = clamped(iy);
+      iz = clamped(iz);
+    }
     // About x: the shifts are arithmetic, the floor of the quotient.
-    const std::int32_t y1 = (r0.cosine[iy] + r0.sine[iz]) >> 8;
-    const std::int32_t z1 = (r0.cosine[iz] - r0.sine[iy]) >> 8;
-    const std::size_t iy1 = index_of(y1), iz1 = index_of(z1);
+    const std::int32_t y1 = (c0[iy] + s0[iz]) >> 8;
+    const std::int32_t z1 = (c0[iz] - s0[iy]) >> 8;
+    std::uint32_t iy1 = index_of(y1), iz1 = index_of(z1);
+    if (any_outside(iy1 | iz1)) {
+      iy1 = clamped(iy1);
+      iz1 = clamped(iz1);
+    }
     // About y; z is final here and stays in 8.8.
-    const std::int32_t x2 = (r1.cosine[ix] + r1.sine[iz1]) >> 8;
-    const std::int32_t z_out = r1.cosine[iz1] - r1.sine[ix];
-    const std::size_t ix2 = index_of(x2);
+    const std::int32_t x2 = (c1[ix] + s1[iz1]) >> 8;
+    const std::int32_t z_out = c1[iz1] - s1[ix];
+    std::uint32_t ix2 = index_of(x2);
+    if (any_outside(ix2)) ix2 = clamped(ix2);
     // About z.
-    const std::int32_t x_out = r2.cosine[ix2] + r2.sine[iy1];
-    const std::int32_t y_out = r2.cosine[iy1] - r2.sine[ix2];
+    const std::int32_t x_out = c2[ix2] + s2[iy1];
+    const std::int32_t y_out = c2[iy1] - s2[ix2];
     destination[n] = Point{static_cast<std::int16_t>(x_out), static_cast<std::int16_t>(y_out),
                            static_cast<std::int16_t>(z_out)};
   }

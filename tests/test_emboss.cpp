@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "effects/emboss.h"
 #include "effects/maps.h"
@@ -10,33 +12,13 @@
 #include "runtime/show.h"
 #include "runtime/steps.h"
 #include "runtime/timeline.h"
+#include "tests/emboss_reference.h"
 
 namespace retrace {
 namespace {
 
 std::uint16_t at(int x, int y) { return static_cast<std::uint16_t>(320 * y + x); }
 std::uint16_t map_at(int v, int u) { return static_cast<std::uint16_t>(256 * v + u); }
-
-// Straight from the rule, one pixel at a time: the pass must match it byte
-// for byte over the whole page, whatever it does to go faster.
-void reference_pass(const ImagePage& src, ImagePage& out, const ImagePage& light,
-                    std::int16_t light_x, std::int16_t light_y) {
-  for (int p = 0; p < 6400; ++p) out.bytes[p] = src.bytes[p];
-  for (int r = 0; r <= 158; ++r) {
-    const int y = 20 + r;
-    for (int x = 1; x <= 318; ++x) {
-      const int i = 320 * y + x;
-      const int nx = src.bytes[i + 1] - src.bytes[i - 1];
-      const int ny = src.bytes[i - 320] - src.bytes[i + 320];
-      std::int16_t u = static_cast<std::int16_t>(light_x + nx - x);
-      std::int16_t v = static_cast<std::int16_t>(light_y + ny - r);
-      if (u < 0 || u > 255) u = 255;
-      if (v < 0 || v > 255) v = 255;
-      out.bytes[i] = light.bytes[256 * v + u];
-    }
-  }
-  for (int p = 57281; p <= 63680; ++p) out.bytes[p] = src.bytes[p];
-}
 
 struct Pages {
   std::unique_ptr<ImagePage> src = std::make_unique<ImagePage>();
@@ -142,10 +124,103 @@ TEST(EmbossPass, MatchesThePixelRuleOnRandomInputs) {
       p.out->bytes.fill(fill);
       expected->bytes.fill(fill);
       emboss_pass(*p.src, *p.out, *p.light, light_position[0], light_position[1]);
-      reference_pass(*p.src, *expected, *p.light, light_position[0], light_position[1]);
+      reference::emboss_pass(*p.src, *expected, *p.light, light_position[0], light_position[1]);
       ASSERT_EQ(std::memcmp(p.out->data(), expected->data(), page_size), 0) << "trial " << trial;
     }
   }
+}
+
+// Pictures like the show's: flat areas of a few colours with edges and
+// textured patches between them, so that flat runs of every length meet
+// busy ones at every column, under light positions that put the flat runs'
+// columns inside, across and outside 0..255.
+TEST(EmbossPass, MatchesThePixelRuleOnFlatPicturesWithEdges) {
+  std::mt19937 random(17);
+  // Every light column from below 0 to beyond 255 + 318, so that each column
+  // of a flat run meets each bound, then a few rows and 16-bit extremes.
+  std::vector<std::array<std::int16_t, 2>> positions;
+  for (int x = -12; x <= 330; ++x) positions.push_back({static_cast<std::int16_t>(x), 207});
+  for (int x = 560; x <= 590; ++x) positions.push_back({static_cast<std::int16_t>(x), 100});
+  for (const int y : {-1, 0, 20, 255, 256, 300, 420, -32768, 32767})
+    positions.push_back({static_cast<std::int16_t>(100 + y % 7), static_cast<std::int16_t>(y)});
+  for (const auto& x : {-32768, -32767, 32760, 32767}) positions.push_back({static_cast<std::int16_t>(x), 200});
+  for (std::size_t trial = 0; trial < positions.size(); ++trial) {
+    Pages p;
+    auto expected = std::make_unique<ImagePage>();
+    p.src->bytes.fill(static_cast<std::uint8_t>(random() % 3 == 0 ? random() : 0));
+    // Rectangles of one colour, some of them textured, some one pixel wide.
+    const int shapes = static_cast<int>(random() % 12);
+    for (int k = 0; k < shapes; ++k) {
+      const int x0 = static_cast<int>(random() % 320), y0 = static_cast<int>(random() % 200);
+      const int w = 1 + static_cast<int>(random() % (k % 3 == 0 ? 2 : 120));
+      const int h = 1 + static_cast<int>(random() % 90);
+      const auto colour = static_cast<std::uint8_t>(random());
+      const bool textured = random() % 3 == 0;
+      for (int y = y0; y < std::min(200, y0 + h); ++y)
+        for (int x = x0; x < std::min(320, x0 + w); ++x)
+          (*p.src)[static_cast<std::uint16_t>(320 * y + x)] =
+              textured ? static_cast<std::uint8_t>(colour + (x * 7 + y * 3) % 5) : colour;
+    }
+    for (auto& b : p.light->bytes) b = static_cast<std::uint8_t>(random());
+    const std::uint8_t fill = static_cast<std::uint8_t>(random());
+    p.out->bytes.fill(fill);
+    expected->bytes.fill(fill);
+    const auto [light_x, light_y] = positions[trial];
+    emboss_pass(*p.src, *p.out, *p.light, light_x, light_y);
+    reference::emboss_pass(*p.src, *expected, *p.light, light_x, light_y);
+    ASSERT_EQ(std::memcmp(p.out->data(), expected->data(), page_size), 0)
+        << "light at " << light_x << ", " << light_y;
+  }
+}
+
+// The light map may be the output page itself: then a pixel reads what the
+// pixels before it have written, exactly as the rule reads it.
+TEST(EmbossPass, LightMapThatIsTheOutputPage) {
+  std::mt19937 random(19);
+  for (int kind = 0; kind < 2; ++kind) {
+    Pages p;
+    for (auto& b : p.src->bytes) b = static_cast<std::uint8_t>(kind == 0 ? random() : random() % 7 == 0);
+    for (auto& b : p.out->bytes) b = static_cast<std::uint8_t>(random());
+    ImagePage expected = *p.out;
+    emboss_pass(*p.src, *p.out, *p.out, 288, 207);
+    reference::emboss_pass(*p.src, expected, expected, 288, 207);
+    ASSERT_EQ(std::memcmp(p.out->data(), expected.data(), page_size), 0) << "kind " << kind;
+  }
+}
+
+// Every lit frame of the show lights an object picture or the logo: a few of
+// each, drawn by the show's own steps.
+TEST(EmbossPass, MatchesThePixelRuleOnTheShowsPictures) {
+  HeadlessDisplay display;
+  auto show = std::make_unique<Show>(display);
+  show->map_page = &show->page_a;
+  show->draw_page = show->show_page = &show->page_b;
+  step_lathe_scene(*show);
+  auto expected = std::make_unique<ImagePage>();
+  for (int scene = 0; scene < 3; ++scene) {
+    if (scene == 1) step_tube_scene(*show);
+    if (scene == 2) step_tube_variant(*show);
+    for (const bool radial : {false, true}) {
+      if (radial) make_radial_map(show->page_d); else make_xor_map(show->page_d);
+      for (int frame = 0; frame < 12; ++frame) {
+        for (int k = 0; k < 7; ++k) step_object_frame(*show);
+        clear_letterbox(*show);
+        show->page_c.bytes.fill(0);
+        *expected = show->page_c;
+        emboss_pass(show->page_b, show->page_c, show->page_d, emboss_light_x, emboss_light_y);
+        reference::emboss_pass(show->page_b, *expected, show->page_d, emboss_light_x, emboss_light_y);
+        ASSERT_EQ(std::memcmp(show->page_c.data(), expected->data(), page_size), 0)
+            << "scene " << scene << " frame " << frame;
+      }
+    }
+  }
+  step_logo(*show);
+  make_radial_map(show->page_d);
+  show->page_c.bytes.fill(0);
+  *expected = show->page_c;
+  emboss_pass(*show->draw_page, show->page_c, show->page_d, emboss_light_x, emboss_light_y);
+  reference::emboss_pass(*show->draw_page, *expected, show->page_d, emboss_light_x, emboss_light_y);
+  EXPECT_EQ(std::memcmp(show->page_c.data(), expected->data(), page_size), 0) << "logo";
 }
 
 struct ShowFixture : ::testing::Test {

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <memory>
+#include <random>
 
 #include "effects/warp.h"
 #include "platform/headless.h"
 #include "runtime/show.h"
 #include "runtime/steps.h"
 #include "tables/trig_tables.h"
+#include "tests/warp_reference.h"
 
 namespace retrace {
 namespace {
@@ -146,6 +149,39 @@ TEST(WarpFrame, WritesRows20To179Only) {
     // Every source byte is nonzero, so every byte written is too.
     if (inside) ASSERT_NE(destination->bytes[static_cast<std::size_t>(i)], 0) << i;
     else ASSERT_EQ(destination->bytes[static_cast<std::size_t>(i)], 0) << i;
+  }
+}
+
+// The frame against the rule pixel by pixel: the tables of all 600 calls of
+// the timeline, then tables and shifts of any 16-bit values, whose sums wrap
+// and reach every position of the page.
+TEST(WarpFrame, MatchesThePixelRuleOverTheTimelineAndAnyTables) {
+  HeadlessDisplay display;
+  auto show = show_with_sine(display);
+  std::mt19937 random(23);
+  auto source = std::make_unique<ImagePage>();
+  for (auto& b : source->bytes) b = static_cast<std::uint8_t>(random());
+  auto destination = std::make_unique<ImagePage>();
+  auto expected = std::make_unique<ImagePage>();
+  for (int call = 0; call < 600; ++call) {
+    build_warp_tables(show->work.warp, show->work.tables.sine_table);
+    const auto fill = static_cast<std::uint8_t>(call);
+    destination->bytes.fill(fill);
+    expected->bytes.fill(fill);
+    warp_frame(*source, *destination, show->work.warp);
+    reference::warp_frame(*source, *expected, show->work.warp);
+    ASSERT_EQ(std::memcmp(destination->data(), expected->data(), page_size), 0) << "call " << call;
+  }
+  for (int trial = 0; trial < 200; ++trial) {
+    WarpState warp;
+    const int spread = trial % 4 == 0 ? 65536 : 1 << (trial % 16);
+    auto value = [&] { return static_cast<std::int16_t>(static_cast<int>(random() % spread) - spread / 2); };
+    for (auto& h : warp.warp_dx_table) h = value();
+    for (auto& v : warp.warp_dy_table) v = value();
+    warp.warp_shift = value();
+    warp_frame(*source, *destination, warp);
+    reference::warp_frame(*source, *expected, warp);
+    ASSERT_EQ(std::memcmp(destination->data(), expected->data(), page_size), 0) << "trial " << trial;
   }
 }
 
