@@ -1,6 +1,5 @@
 #include "app/render.h"
 
-#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +8,7 @@
 #include <unistd.h>
 
 #include "app/frame_writer.h"
+#include "app/interrupts.h"
 #include "app/palette.h"
 #include "app/png_file.h"
 #include "app/progress.h"
@@ -19,42 +19,6 @@
 namespace retrace {
 
 namespace {
-
-// Ctrl-C or a termination request during a render: the handler only records
-// the signal and asks the show to stop; the render then cleans up normally.
-volatile std::sig_atomic_t interrupt_signal = 0;
-std::atomic<VgaDisplay*> interrupted_display{nullptr};
-
-void on_interrupt(int signal) {
-  interrupt_signal = signal;
-  if (VgaDisplay* display = interrupted_display.load()) display->request_stop();
-}
-
-class InterruptGuard {
- public:
-  explicit InterruptGuard(VgaDisplay& display) {
-    interrupt_signal = 0;
-    interrupted_display = &display;
-    struct sigaction action {};
-    action.sa_handler = on_interrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &old_int_);
-    sigaction(SIGTERM, &action, &old_term_);
-  }
-  ~InterruptGuard() {
-    sigaction(SIGINT, &old_int_, nullptr);
-    sigaction(SIGTERM, &old_term_, nullptr);
-    interrupted_display = nullptr;
-  }
-  int signal() const { return interrupt_signal; }
-  InterruptGuard(const InterruptGuard&) = delete;
-  InterruptGuard& operator=(const InterruptGuard&) = delete;
-
- private:
-  struct sigaction old_int_ {}, old_term_ {};
-};
-
-const char* signal_name(int signal) { return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "signal"; }
 
 // Passes periods first..last to the writer and stops the show after the last
 // one or at the first failure.
@@ -152,7 +116,7 @@ int render_show(const Options& options, const RenderHooks* hooks) {
   // From before the temporary file exists until it is renamed into place, an
   // interrupt only sets a flag; a signal during the last step (completing
   // the file) lets that step finish.
-  InterruptGuard guard(display);
+  InterruptGuard guard(&display);
   auto fail = [&](bool say) {
     progress.clear();
     if (say) std::fprintf(stderr, "retrace: %s\n", writer->error().c_str());
@@ -199,7 +163,7 @@ int render_screenshot(const Options& options, const RenderHooks* hooks) {
   CaptureSink sink(options.screenshot_period, hooks);
   HeadlessDisplay display(&sink);
   sink.display = &display;
-  InterruptGuard guard(display);  // kept while the file is written, as above
+  InterruptGuard guard(&display);  // kept while the file is written, as above
   play(display, options);
   if (const int signal = guard.signal(); signal != 0) {
     std::fprintf(stderr, "retrace: interrupted by %s; %s was not written\n", signal_name(signal),

@@ -10,6 +10,7 @@
 #include <memory>
 #include <thread>
 
+#include "app/interrupts.h"
 #include "app/render.h"
 #include "app/stats.h"
 #include "platform/sdl_window.h"
@@ -18,31 +19,6 @@
 namespace retrace {
 
 namespace {
-
-volatile std::sig_atomic_t interrupt_signal = 0;
-
-extern "C" void on_interrupt(int signal) { interrupt_signal = signal; }
-
-// Routes SIGINT and SIGTERM to a flag for as long as the window plays, and
-// puts the previous handlers back afterwards.
-class InterruptGuard {
- public:
-  InterruptGuard() {
-    interrupt_signal = 0;
-    struct sigaction action {};
-    action.sa_handler = on_interrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &old_int_);
-    sigaction(SIGTERM, &action, &old_term_);
-  }
-  ~InterruptGuard() {
-    sigaction(SIGINT, &old_int_, nullptr);
-    sigaction(SIGTERM, &old_term_, nullptr);
-  }
-
- private:
-  struct sigaction old_int_ {}, old_term_ {};
-};
 
 // Starts a thread with SIGINT and SIGTERM blocked, so that they always reach
 // the window's thread, which is the one that acts on them.
@@ -109,10 +85,10 @@ extern "C" int retrace_play_in_window(const retrace::Options& options) {
       status = 1;
       break;
     }
-    if (interrupt_signal != 0) {
+    if (interrupts.signal() != 0) {
       std::fprintf(stderr, "retrace: interrupted\n");
       display.request_stop();
-      status = 128 + interrupt_signal;
+      status = 128 + interrupts.signal();
       break;
     }
   }
