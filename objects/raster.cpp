@@ -7,6 +7,16 @@
 #include "runtime/image_page.h"
 #include "runtime/show.h"
 
+// On x86-64 the whole rasteriser (draw_facing_triangle is inlined into
+// draw_mesh) is also compiled for AVX2, chosen at load time where the
+// processor has it: its broadcasts and element moves form the lanes with
+// fewer instructions. The arithmetic is the same integer arithmetic.
+#if defined(__x86_64__) && !defined(__EMSCRIPTEN__)
+#define RETRACE_RASTER_CLONES [[gnu::target_clones("avx2", "default")]]
+#else
+#define RETRACE_RASTER_CLONES
+#endif
+
 namespace retrace {
 
 namespace {
@@ -231,10 +241,8 @@ struct SpanFill {
     Lanes lane_u = ramp_u + u, lane_v = ramp_v + v;
     for (;;) {
       const Lanes index = (lane_v & 0xFF00) | (lane_u >> 8);
-      std::uint16_t at[lanes];
-      std::memcpy(at, &index, sizeof at);
       const std::uint32_t run = std::min<std::uint32_t>(count, lanes);
-      for (std::uint32_t k = 0; k < run; ++k) out[k] = texels[at[k]];
+      for (std::uint32_t k = 0; k < run; ++k) out[k] = texels[index[k]];
       if (count <= lanes) break;
       count -= lanes;
       out += lanes;
@@ -291,7 +299,8 @@ struct Side {
 // (M the middle one), one table holds a single edge over T..B; the other
 // holds the edges T..M and M..B (or a single one, when two corners share a
 // row), which share row M.
-bool draw_facing_triangle(RasterTriangle& t, EdgeTables& tables, const ImagePage& map, ImagePage& draw) {
+[[gnu::always_inline]] inline bool draw_facing_triangle(RasterTriangle& t, EdgeTables& tables, const ImagePage& map,
+                                                        ImagePage& draw) {
   // Guard: the edge tables hold rows 0..799 only, so a triangle with a corner
   // row outside them is skipped whole. The page itself needs no guard: every
   // write position and every map index is taken modulo 65,536. No triangle of
@@ -379,6 +388,7 @@ void draw_mesh(Show& show) {
   draw_mesh(show.work.mesh, show.work.raster.edge_tables, *show.map_page, *show.draw_page);
 }
 
+RETRACE_RASTER_CLONES
 void draw_mesh(const MeshState& mesh, EdgeTables& tables, const ImagePage& map, ImagePage& draw) {
   // Each vertex's corner values once, rather than once for every triangle
   // that uses it: screen column and row, map column and row. First for the
