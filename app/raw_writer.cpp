@@ -1,6 +1,7 @@
 #include "app/raw_writer.h"
 
 #include <cerrno>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace retrace {
@@ -20,53 +21,73 @@ bool OutputFile::open(const std::string& path) {
   bytes_ = 0;
   if (path == "-") {
     is_stdout_ = true;
-    file_ = stdout;
+    std::fflush(stdout);  // nothing of ours is buffered there, but keep the order
+    fd_ = STDOUT_FILENO;
     staged_.begin_stream("standard output");
     return true;
   }
-  const int fd = staged_.begin(path);
-  if (fd < 0) return false;
-  file_ = fdopen(fd, "wb");
-  if (file_ == nullptr) {
-    staged_.fail("cannot open", errno);
-    ::close(fd);
-    staged_.discard();
-    return false;
-  }
-  return true;
+  is_stdout_ = false;
+  fd_ = staged_.begin(path);
+  return fd_ >= 0;
 }
 
-bool OutputFile::write(const void* data, std::size_t size) {
-  if (file_ == nullptr || failed()) return false;
-  errno = 0;
-  if (std::fwrite(data, 1, size, file_) != size) {
-    staged_.fail("write failed", errno != 0 ? errno : EIO);
-    return false;
+bool OutputFile::write(std::initializer_list<Part> parts) {
+  if (fd_ < 0 || failed()) return false;
+  // One system call for all the parts as a rule, straight from the caller's
+  // buffers: no copy into a stream buffer on the way.
+  iovec vector[max_parts];
+  int count = 0;
+  for (const Part& part : parts) {
+    if (count == max_parts) return false;
+    vector[count++] = iovec{const_cast<void*>(part.data), part.size};
   }
-  bytes_ += size;
+  iovec* next = vector;
+  while (count > 0) {
+    const ssize_t done = ::writev(fd_, next, count);
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      staged_.fail("write failed", errno);
+      return false;
+    }
+    if (done == 0) {
+      staged_.fail("write failed", EIO);
+      return false;
+    }
+    bytes_ += static_cast<std::uint64_t>(done);
+    // Past the parts written whole, then into the one written in part.
+    auto left = static_cast<std::size_t>(done);
+    while (count > 0 && left >= next->iov_len) {
+      left -= next->iov_len;
+      ++next;
+      --count;
+    }
+    if (count > 0) {
+      next->iov_base = static_cast<char*>(next->iov_base) + left;
+      next->iov_len -= left;
+    }
+  }
   return true;
 }
 
 bool OutputFile::commit() {
-  if (file_ == nullptr || failed()) {
+  if (fd_ < 0 || failed()) {
     discard();
     return false;
   }
-  if (std::fflush(file_) != 0) staged_.fail("write failed", errno);
   if (is_stdout_) {
-    file_ = nullptr;
-    return !failed();
+    fd_ = -1;
+    return true;
   }
   // The data must be on disk before the name says the file is complete.
-  if (!failed() && !staged_.direct() && fsync(fileno(file_)) != 0) staged_.fail("write failed", errno);
-  if (std::fclose(file_) != 0) staged_.fail("write failed", errno);
-  file_ = nullptr;
+  if (!staged_.direct() && fsync(fd_) != 0) staged_.fail("write failed", errno);
+  if (::close(fd_) != 0 && !failed()) staged_.fail("write failed", errno);
+  fd_ = -1;
   return staged_.commit();
 }
 
 void OutputFile::discard() {
-  if (file_ != nullptr && !is_stdout_) std::fclose(file_);
-  file_ = nullptr;
+  if (fd_ >= 0 && !is_stdout_) ::close(fd_);
+  fd_ = -1;
   staged_.discard();
 }
 
@@ -77,7 +98,7 @@ bool RawWriter::write(const PeriodImage& image) {
     palette_version_ = image.dac_version;
     have_palette_ = true;
   }
-  return out_.write(image.pixels, 64000) && out_.write(palette_, sizeof palette_);
+  return out_.write({{image.pixels, 64000}, {palette_, sizeof palette_}});
 }
 
 bool RawWriter::reader_gone() const { return out_.error_code() == EPIPE; }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 #include "app/frame_writer.h"
@@ -23,7 +24,13 @@ class OutputFile {
  public:
   ~OutputFile();
   bool open(const std::string& path);  // false: error() says why
-  bool write(const void* data, std::size_t size);
+  struct Part {
+    const void* data;
+    std::size_t size;
+  };
+  static constexpr int max_parts = 4;
+  // Writes the parts in order, all of them (at most max_parts).
+  bool write(std::initializer_list<Part> parts);
   bool commit();                       // flush, close and rename into place
   void discard();                      // close and remove the temporary file
   const std::string& error() const { return staged_.error(); }
@@ -33,7 +40,7 @@ class OutputFile {
   bool failed() const { return !error().empty(); }
 
  private:
-  std::FILE* file_ = nullptr;
+  int fd_ = -1;
   StagedFile staged_;
   bool is_stdout_ = false;
   std::uint64_t bytes_ = 0;

@@ -37,9 +37,14 @@ void print_char(Show& show, std::uint8_t code) {
   for (std::uint16_t r = 0; r < 8; ++r) {
     const std::uint8_t bits = glyph[r];
     const auto row = static_cast<std::uint16_t>(text.text_cursor + r * screen_width);
+    if (bits == 0) continue;
     for (std::uint16_t k = 0; k < 8; ++k) {
       // Clear bits leave the page as it was: the background is transparent.
-      if ((bits & (0x80u >> k)) != 0) page[static_cast<std::uint16_t>(row + k)] = text.text_colour;
+      // Written back either way rather than branched on: a glyph's bits
+      // follow no pattern a branch could learn.
+      const auto set = static_cast<std::uint8_t>(0 - ((bits >> (7 - k)) & 1u));  // 0xFF or 0
+      std::uint8_t& pixel = page[static_cast<std::uint16_t>(row + k)];
+      pixel = static_cast<std::uint8_t>((pixel & ~set) | (text.text_colour & set));
     }
   }
   advance_cursor(text, cell_size);
