@@ -1,17 +1,10 @@
 #include "effects/warp.h"
 
+#include "runtime/cpu_clones.h"
 #include "runtime/image_page.h"
 #include "runtime/show.h"
 #include "runtime/steps.h"
 #include "tables/palette.h"
-
-// On x86-64 the frame is also compiled for AVX2, chosen at load time where
-// the processor has it: the position arithmetic then runs 16 pixels at a time.
-#if defined(__x86_64__) && !defined(__EMSCRIPTEN__)
-#define RETRACE_WARP_CLONES [[gnu::target_clones("avx2", "default")]]
-#else
-#define RETRACE_WARP_CLONES
-#endif
 
 namespace retrace {
 
@@ -42,7 +35,7 @@ void build_warp_tables(WarpState& warp, const std::array<std::int16_t, 256>& sin
   warp.warp_shift = static_cast<std::int16_t>(2 * at(warp.warp_dx_phase));
 }
 
-RETRACE_WARP_CLONES
+RETRACE_AVX2_CLONES  // the position arithmetic 16 pixels at a time
 void warp_frame(const ImagePage& source, ImagePage& destination, const WarpState& warp) {
   // Per frame, what does not depend on the row: for column x, x + V + G with
   // V = dy[320 - x]; and the horizontal displacements in the order a row reads

@@ -4,18 +4,9 @@
 #include <cstring>
 
 #include "objects/mesh_state.h"
+#include "runtime/cpu_clones.h"
 #include "runtime/image_page.h"
 #include "runtime/show.h"
-
-// On x86-64 the whole rasteriser (draw_facing_triangle is inlined into
-// draw_mesh) is also compiled for AVX2, chosen at load time where the
-// processor has it: its broadcasts and element moves form the lanes with
-// fewer instructions. The arithmetic is the same integer arithmetic.
-#if defined(__x86_64__) && !defined(__EMSCRIPTEN__)
-#define RETRACE_RASTER_CLONES [[gnu::target_clones("avx2", "default")]]
-#else
-#define RETRACE_RASTER_CLONES
-#endif
 
 namespace retrace {
 
@@ -388,7 +379,9 @@ void draw_mesh(Show& show) {
   draw_mesh(show.work.mesh, show.work.raster.edge_tables, *show.map_page, *show.draw_page);
 }
 
-RETRACE_RASTER_CLONES
+// The whole rasteriser is inlined here (draw_facing_triangle is), so all of it
+// gets the AVX2 build.
+RETRACE_AVX2_CLONES
 void draw_mesh(const MeshState& mesh, EdgeTables& tables, const ImagePage& map, ImagePage& draw) {
   // Each vertex's corner values once, rather than once for every triangle
   // that uses it: screen column and row, map column and row. First for the
