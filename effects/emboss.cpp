@@ -253,16 +253,15 @@ constexpr int run = 16;     // look-ups per register
     std::uint8_t* const lit = o + row;
     // Bit k of busy[b]: column 1 + 32b + k is not flat.
     std::uint32_t busy[blocks];
-    std::uint32_t busy_blocks = 0;
     for (int b = 0; b < blocks; ++b) {
       const std::uint8_t* const p = here + first_lit_column + block * b;
       const __m256i same_x = _mm256_cmpeq_epi8(load32(p - 1), load32(p + 1));
       const __m256i same_y = _mm256_cmpeq_epi8(load32(p - screen_width), load32(p + screen_width));
       busy[b] = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(same_x, same_y)));
-      busy_blocks |= static_cast<std::uint32_t>(busy[b] != 0) << b;
     }
     busy[blocks - 1] &= 0x3FFFFFFF;  // columns 319 and 320
-    busy_blocks &= ~(static_cast<std::uint32_t>(busy[blocks - 1] == 0) << (blocks - 1));
+    std::uint32_t busy_blocks = 0;   // bit b: busy[b] is not 0
+    for (int b = 0; b < blocks; ++b) busy_blocks |= static_cast<std::uint32_t>(busy[b] != 0) << b;
     const std::uint8_t* const flat_row = l + 256 * clamp_255(light_y - r);
     flat_coat(lit, flat_row, light_x, inside_from, inside_to);
     if (busy_blocks == 0) continue;
