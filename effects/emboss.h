@@ -26,4 +26,18 @@ inline constexpr std::int16_t emboss_light_y = 207;
 void emboss_pass(const ImagePage& src, ImagePage& out, const ImagePage& light,
                  std::int16_t light_x, std::int16_t light_y);
 
+// The ways of lighting the rows of a separate light map; all give the same
+// bytes, and emboss_pass takes the fastest the processor has. (A light map
+// that is the output page is always lit one pixel at a time.)
+enum class EmbossKernel : std::uint8_t {
+  portable,  // groups of eight in plain C++: the baseline, and other processors
+  avx2,      // flat pixels 32 to a register, look-up positions 16 to a register
+};
+inline constexpr EmbossKernel emboss_kernels[] = {EmbossKernel::portable, EmbossKernel::avx2};
+const char* emboss_kernel_name(EmbossKernel kernel);
+bool emboss_kernel_available(EmbossKernel kernel);
+// The kernel must be available.
+void emboss_pass_with(EmbossKernel kernel, const ImagePage& src, ImagePage& out, const ImagePage& light,
+                      std::int16_t light_x, std::int16_t light_y);
+
 }  // namespace retrace

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "effects/emboss.h"
@@ -25,6 +26,30 @@ struct Pages {
   std::unique_ptr<ImagePage> out = std::make_unique<ImagePage>();
   std::unique_ptr<ImagePage> light = std::make_unique<ImagePage>();
 };
+
+// Every kernel this processor can run.
+std::vector<EmbossKernel> kernels() {
+  std::vector<EmbossKernel> available;
+  for (const EmbossKernel kernel : emboss_kernels)
+    if (emboss_kernel_available(kernel)) available.push_back(kernel);
+  return available;
+}
+
+// Lights `src` with each kernel and with the reference, over the same
+// starting output, and compares the whole pages.
+void expect_like_the_rule(const ImagePage& src, const ImagePage& light, std::int16_t light_x, std::int16_t light_y,
+                          std::uint8_t fill, const std::string& what) {
+  auto expected = std::make_unique<ImagePage>();
+  expected->bytes.fill(fill);
+  reference::emboss_pass(src, *expected, light, light_x, light_y);
+  auto out = std::make_unique<ImagePage>();
+  for (const EmbossKernel kernel : kernels()) {
+    out->bytes.fill(fill);
+    emboss_pass_with(kernel, src, *out, light, light_x, light_y);
+    ASSERT_EQ(std::memcmp(out->data(), expected->data(), page_size), 0)
+        << emboss_kernel_name(kernel) << ": " << what << ", light at " << light_x << ", " << light_y;
+  }
+}
 
 TEST(EmbossPass, FlatSourceShowsTheLightMapMirrored) {
   Pages p;
@@ -111,7 +136,6 @@ TEST(EmbossPass, MatchesThePixelRuleOnRandomInputs) {
   for (const auto& light_position : positions) {
     for (int kind = 0; kind < 3; ++kind, ++trial) {
       Pages p;
-      auto expected = std::make_unique<ImagePage>();
       for (auto& b : p.src->bytes) {
         const std::uint32_t r = random();
         // 0: every byte random; 1: mostly 0 with extremes; 2: a few levels.
@@ -121,11 +145,8 @@ TEST(EmbossPass, MatchesThePixelRuleOnRandomInputs) {
       }
       for (auto& b : p.light->bytes) b = static_cast<std::uint8_t>(random());
       const std::uint8_t fill = static_cast<std::uint8_t>(random());
-      p.out->bytes.fill(fill);
-      expected->bytes.fill(fill);
-      emboss_pass(*p.src, *p.out, *p.light, light_position[0], light_position[1]);
-      reference::emboss_pass(*p.src, *expected, *p.light, light_position[0], light_position[1]);
-      ASSERT_EQ(std::memcmp(p.out->data(), expected->data(), page_size), 0) << "trial " << trial;
+      expect_like_the_rule(*p.src, *p.light, light_position[0], light_position[1], fill,
+                           "trial " + std::to_string(trial));
     }
   }
 }
@@ -146,7 +167,6 @@ TEST(EmbossPass, MatchesThePixelRuleOnFlatPicturesWithEdges) {
   for (const auto& x : {-32768, -32767, 32760, 32767}) positions.push_back({static_cast<std::int16_t>(x), 200});
   for (std::size_t trial = 0; trial < positions.size(); ++trial) {
     Pages p;
-    auto expected = std::make_unique<ImagePage>();
     p.src->bytes.fill(static_cast<std::uint8_t>(random() % 3 == 0 ? random() : 0));
     // Rectangles of one colour, some of them textured, some one pixel wide.
     const int shapes = static_cast<int>(random() % 12);
@@ -163,13 +183,53 @@ TEST(EmbossPass, MatchesThePixelRuleOnFlatPicturesWithEdges) {
     }
     for (auto& b : p.light->bytes) b = static_cast<std::uint8_t>(random());
     const std::uint8_t fill = static_cast<std::uint8_t>(random());
-    p.out->bytes.fill(fill);
-    expected->bytes.fill(fill);
     const auto [light_x, light_y] = positions[trial];
-    emboss_pass(*p.src, *p.out, *p.light, light_x, light_y);
-    reference::emboss_pass(*p.src, *expected, *p.light, light_x, light_y);
-    ASSERT_EQ(std::memcmp(p.out->data(), expected->data(), page_size), 0)
-        << "light at " << light_x << ", " << light_y;
+    expect_like_the_rule(*p.src, *p.light, light_x, light_y, fill, "shapes");
+  }
+}
+
+// Pictures that are flat but for marks in a few source columns of every row,
+// so that each row's busy stretch starts or ends at chosen columns: at the
+// row's ends (column 1 next to the marks in column 0, column 318 next to
+// those in column 319, and column 319 that is not lit but sees the next
+// row's column 0), and either side of the kernels' block and run bounds;
+// under light positions that leave no flat column, one, a few or most of
+// them inside 0..255.
+TEST(EmbossPass, MatchesThePixelRuleWhereTheBusyStretchEnds) {
+  struct MarkCase {
+    const char* what;
+    std::vector<int> columns;  // source columns marked in every row; -1: one random column per row
+  };
+  const MarkCase cases[] = {
+      {"column 0 only", {0}},
+      {"column 319 only", {319}},
+      {"both side columns", {0, 319}},
+      {"column 2", {2}},
+      {"runs' bounds", {16, 17}},
+      {"last run's start", {303, 304}},
+      {"last block's start", {288, 289, 290}},
+      {"next to the last block's end", {317}},
+      {"one random column per row", {-1}},
+      {"two random columns per row", {-1, -1}},
+  };
+  const std::int16_t positions[][2] = {{288, 207}, {-5, 0},     {1, 100},        {20, 255},
+                                       {40, 256},  {200, -1},   {300, 158},      {573, 30},
+                                       {574, 30},  {350, 413},  {32767, -32768}, {-32768, 32767}};
+  std::mt19937 random(23);
+  for (const MarkCase& c : cases) {
+    for (const auto& light_position : positions) {
+      Pages p;
+      p.src->bytes.fill(static_cast<std::uint8_t>(random()));
+      for (int y = 0; y < 200; ++y)
+        for (const int column : c.columns) {
+          const int x = column >= 0 ? column : static_cast<int>(random() % 320);
+          // Some marks equal the background: those rows stay flat there.
+          (*p.src)[at(x, y)] = static_cast<std::uint8_t>(random() % 4 == 0 ? (*p.src)[at(x, y)] : random());
+        }
+      for (auto& b : p.light->bytes) b = static_cast<std::uint8_t>(random());
+      expect_like_the_rule(*p.src, *p.light, light_position[0], light_position[1],
+                           static_cast<std::uint8_t>(random()), c.what);
+    }
   }
 }
 
@@ -181,10 +241,15 @@ TEST(EmbossPass, LightMapThatIsTheOutputPage) {
     Pages p;
     for (auto& b : p.src->bytes) b = static_cast<std::uint8_t>(kind == 0 ? random() : random() % 7 == 0);
     for (auto& b : p.out->bytes) b = static_cast<std::uint8_t>(random());
-    ImagePage expected = *p.out;
-    emboss_pass(*p.src, *p.out, *p.out, 288, 207);
-    reference::emboss_pass(*p.src, expected, expected, 288, 207);
-    ASSERT_EQ(std::memcmp(p.out->data(), expected.data(), page_size), 0) << "kind " << kind;
+    auto expected = std::make_unique<ImagePage>(*p.out);
+    reference::emboss_pass(*p.src, *expected, *expected, 288, 207);
+    const auto before = std::make_unique<ImagePage>(*p.out);
+    for (const EmbossKernel kernel : kernels()) {
+      *p.out = *before;
+      emboss_pass_with(kernel, *p.src, *p.out, *p.out, 288, 207);
+      ASSERT_EQ(std::memcmp(p.out->data(), expected->data(), page_size), 0)
+          << emboss_kernel_name(kernel) << ", kind " << kind;
+    }
   }
 }
 
@@ -196,7 +261,6 @@ TEST(EmbossPass, MatchesThePixelRuleOnTheShowsPictures) {
   show->map_page = &show->page_a;
   show->draw_page = show->show_page = &show->page_b;
   step_lathe_scene(*show);
-  auto expected = std::make_unique<ImagePage>();
   for (int scene = 0; scene < 3; ++scene) {
     if (scene == 1) step_tube_scene(*show);
     if (scene == 2) step_tube_variant(*show);
@@ -205,22 +269,14 @@ TEST(EmbossPass, MatchesThePixelRuleOnTheShowsPictures) {
       for (int frame = 0; frame < 12; ++frame) {
         for (int k = 0; k < 7; ++k) step_object_frame(*show);
         clear_letterbox(*show);
-        show->page_c.bytes.fill(0);
-        *expected = show->page_c;
-        emboss_pass(show->page_b, show->page_c, show->page_d, emboss_light_x, emboss_light_y);
-        reference::emboss_pass(show->page_b, *expected, show->page_d, emboss_light_x, emboss_light_y);
-        ASSERT_EQ(std::memcmp(show->page_c.data(), expected->data(), page_size), 0)
-            << "scene " << scene << " frame " << frame;
+        expect_like_the_rule(show->page_b, show->page_d, emboss_light_x, emboss_light_y, 0,
+                             "scene " + std::to_string(scene) + " frame " + std::to_string(frame));
       }
     }
   }
   step_logo(*show);
   make_radial_map(show->page_d);
-  show->page_c.bytes.fill(0);
-  *expected = show->page_c;
-  emboss_pass(*show->draw_page, show->page_c, show->page_d, emboss_light_x, emboss_light_y);
-  reference::emboss_pass(*show->draw_page, *expected, show->page_d, emboss_light_x, emboss_light_y);
-  EXPECT_EQ(std::memcmp(show->page_c.data(), expected->data(), page_size), 0) << "logo";
+  expect_like_the_rule(*show->draw_page, show->page_d, emboss_light_x, emboss_light_y, 0, "logo");
 }
 
 struct ShowFixture : ::testing::Test {
