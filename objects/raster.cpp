@@ -332,21 +332,22 @@ struct Side {
   const EdgeRecord left_middle = Side::at(*left_holder, middle).record();
   const EdgeRecord right_middle = Side::at(*right_holder, middle).record();
   t.width = wrap16(right_middle.x - left_middle.x);
-  if (t.width == 0) {  // judged at the middle row alone: the rows are walked but not filled
-    for (int e = 0; e < walked; ++e) write_edge(tables, edges[e]);
-    return false;
+  // Judged at the middle row alone: with no width there the rows are walked
+  // (in the same single pass) but not filled.
+  const bool fills = t.width != 0;
+  if (fills) {
+    t.du = texel_step_any(right_middle.u - left_middle.u, t.width);
+    t.dv = texel_step_any(right_middle.v - left_middle.v, t.width);
   }
-  t.du = texel_step_any(right_middle.u - left_middle.u, t.width);
-  t.dv = texel_step_any(right_middle.v - left_middle.v, t.width);
 
-  const SpanFill fill(map, draw, t.du, t.dv);
+  const SpanFill fill(map, draw, fills ? t.du : 0, fills ? t.dv : 0);
   EdgeRecord* const left_rows = tables.left.data();
   EdgeRecord* const right_rows = tables.right.data();
   auto row_position = static_cast<std::uint16_t>(screen_width * top);
   const auto row = [&](int y, const EdgeRecord& l, const EdgeRecord& r) {
     left_rows[y] = l;
     right_rows[y] = r;
-    fill.row(row_position, l, r.x);
+    if (fills) fill.row(row_position, l, r.x);  // the same way for every row of a triangle
     row_position = static_cast<std::uint16_t>(row_position + screen_width);
   };
   Side l = Side::at(*left_above, top), r = Side::at(*right_above, top);
@@ -363,7 +364,7 @@ struct Side {
     l.step();
     r.step();
   }
-  return true;
+  return fills;
 }
 
 }  // namespace
