@@ -89,7 +89,9 @@ struct Edge {
   std::int16_t su, sv;
 };
 
-// The edge from corner a to corner b, whose rows differ.
+// The edge from corner a to corner b. On one row (n = 0, whose reciprocal is
+// 0) it comes out with zero steps; draw_facing_triangle makes such an edge
+// but never uses it.
 inline Edge make_edge(const RasterTriangle& t, int a, int b) {
   const std::int16_t ya = t.y[a], yb = t.y[b];
   const bool down = ya < yb;
@@ -279,6 +281,62 @@ struct Side {
   }
 };
 
+// Which walked edge (0: corner 0 to 1, 1: 1 to 2, 2: 2 to 0) each table
+// takes over the rows above the middle row, below it, and at it.
+struct EdgeRoles {
+  std::uint8_t left_above = 0, left_below = 0, left_holder = 0;
+  std::uint8_t right_above = 0, right_below = 0, right_holder = 0;
+};
+
+// The directions of the three walked edges as one number 0..26: per edge 0
+// up the screen, 1 horizontal, 2 down, in base 3.
+constexpr int direction_pattern(int y0, int y1, int y2) {
+  const auto direction = [](int from, int to) { return (from < to) - (from > to) + 1; };
+  return direction(y0, y1) + 3 * direction(y1, y2) + 9 * direction(y2, y0);
+}
+
+// The roles for every pattern of directions a triangle with corners on at
+// least two rows can have, worked out once by the general rule: edges that
+// run down go into the left table, the others that are not horizontal into
+// the right one; of two edges in one table the later walked holds the middle
+// row, and the one whose top row is the triangle's top covers the rows above
+// it. Each pattern is worked out on corner rows from 0..2 that have it.
+struct EdgeRolesTable {
+  EdgeRoles of[27]{};
+};
+constexpr EdgeRolesTable make_edge_roles() {
+  EdgeRolesTable table;
+  constexpr int rows[] = {0, 1, 2};
+  for (int y0 : rows)
+    for (int y1 : rows)
+      for (int y2 : rows) {
+        if (y0 == y1 && y1 == y2) continue;
+        const int ys[3] = {y0, y1, y2};
+        const int middle = std::max(std::min(y0, y1), std::min(std::max(y0, y1), y2));
+        int left[2] = {}, right[2] = {}, lefts = 0, rights = 0;
+        for (int e = 0; e < 3; ++e) {
+          const int ya = ys[e], yb = ys[(e + 1) % 3];
+          if (ya == yb) continue;
+          if (ya < yb) left[lefts++] = e; else right[rights++] = e;
+        }
+        const auto top_of = [&ys](int e) { return std::min(ys[e], ys[(e + 1) % 3]); };
+        const auto split = [&](const int (&es)[2], int n, std::uint8_t& above, std::uint8_t& below,
+                               std::uint8_t& holder) {
+          above = below = holder = static_cast<std::uint8_t>(es[0]);
+          if (n == 2) {
+            holder = static_cast<std::uint8_t>(es[1]);
+            if (top_of(es[0]) == middle) above = static_cast<std::uint8_t>(es[1]);
+            else below = static_cast<std::uint8_t>(es[1]);
+          }
+        };
+        EdgeRoles& r = table.of[direction_pattern(y0, y1, y2)];
+        split(left, lefts, r.left_above, r.left_below, r.left_holder);
+        split(right, rights, r.right_above, r.right_below, r.right_holder);
+      }
+  return table;
+}
+constexpr EdgeRolesTable edge_roles = make_edge_roles();
+
 // draw_triangle after the facing test. The result is that of the three edge
 // walks, the gradient and the fill one after another, but the rows are made
 // once: each row's two records are formed, stored in the tables and filled
@@ -301,32 +359,19 @@ struct Side {
   for (const std::int16_t y : t.y) widen_rows(t, y);
   if (t.min_row == t.max_row) return false;  // all corners on one row: no rows written
 
-  // The non-horizontal edges in walking order, and each table's share.
-  Edge edges[3];
-  int walked = 0;
-  const Edge* left[2] = {};
-  const Edge* right[2] = {};
-  int lefts = 0, rights = 0;
-  for (const auto& [a, b] : {std::pair{0, 1}, std::pair{1, 2}, std::pair{2, 0}}) {
-    if (t.y[a] == t.y[b]) continue;
-    const Edge& e = edges[walked++] = make_edge(t, a, b);
-    if (e.down) left[lefts++] = &e; else right[rights++] = &e;
-  }
-  // The middle row, and per table the edge over rows above it, the one over
-  // rows below it and the one that holds it (the later walked).
+  // All three edges in walking order (a horizontal one is made too, and not
+  // used), and from the pattern of their directions, which edge each table
+  // takes above the middle row, below it and at it.
+  const Edge edges[3] = {make_edge(t, 0, 1), make_edge(t, 1, 2), make_edge(t, 2, 0)};
+  const EdgeRoles& roles = edge_roles.of[direction_pattern(t.y[0], t.y[1], t.y[2])];
   const int top = t.min_row, bottom = t.max_row;
   const int middle = t.middle_row = std::max(std::min(t.y[0], t.y[1]), std::min(std::max(t.y[0], t.y[1]), t.y[2]));
-  const auto split = [middle](const Edge* const (&es)[2], int n, const Edge*& above, const Edge*& below,
-                              const Edge*& holder) {
-    above = below = holder = es[0];
-    if (n == 2) {
-      holder = es[1];
-      if (es[0]->top == middle) above = es[1]; else below = es[1];
-    }
-  };
-  const Edge *left_above, *left_below, *left_holder, *right_above, *right_below, *right_holder;
-  split(left, lefts, left_above, left_below, left_holder);
-  split(right, rights, right_above, right_below, right_holder);
+  const Edge* const left_above = &edges[roles.left_above];
+  const Edge* const left_below = &edges[roles.left_below];
+  const Edge* const left_holder = &edges[roles.left_holder];
+  const Edge* const right_above = &edges[roles.right_above];
+  const Edge* const right_below = &edges[roles.right_below];
+  const Edge* const right_holder = &edges[roles.right_holder];
 
   // The gradient from the middle row's records.
   const EdgeRecord left_middle = Side::at(*left_holder, middle).record();
