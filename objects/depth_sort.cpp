@@ -14,8 +14,10 @@ void depth_sort(MeshState& mesh) {
     mesh.depth_keys[f] = key;
     buckets[key] = static_cast<std::uint16_t>(buckets[key] + 1);
   }
-  // Each counter becomes one past the last place of its key's group.
-  for (int i = 1; i < 256; ++i) buckets[i] = static_cast<std::uint16_t>(buckets[i] + buckets[i - 1]);
+  // Each counter becomes one past the last place of its key's group; the
+  // running total is kept apart rather than read back from the last entry.
+  std::uint16_t total = 0;
+  for (std::uint16_t& bucket : buckets) bucket = total = static_cast<std::uint16_t>(total + bucket);
   // Filling each group from its end puts equal keys in descending triangle order.
   for (std::uint16_t f = 0; f < mesh.face_count; ++f) {
     std::uint16_t& place = buckets[mesh.depth_keys[f]];
