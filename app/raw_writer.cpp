@@ -1,7 +1,6 @@
 #include "app/raw_writer.h"
 
 #include <cerrno>
-#include <sys/uio.h>
 #include <unistd.h>
 
 namespace retrace {
@@ -38,7 +37,10 @@ bool OutputFile::write(std::initializer_list<Part> parts) {
   iovec vector[max_parts];
   int count = 0;
   for (const Part& part : parts) {
-    if (count == max_parts) return false;
+    if (count == max_parts) {
+      staged_.fail("write failed", EINVAL);
+      return false;
+    }
     vector[count++] = iovec{const_cast<void*>(part.data), part.size};
   }
   iovec* next = vector;
@@ -54,19 +56,23 @@ bool OutputFile::write(std::initializer_list<Part> parts) {
       return false;
     }
     bytes_ += static_cast<std::uint64_t>(done);
-    // Past the parts written whole, then into the one written in part.
-    auto left = static_cast<std::size_t>(done);
-    while (count > 0 && left >= next->iov_len) {
-      left -= next->iov_len;
-      ++next;
-      --count;
-    }
-    if (count > 0) {
-      next->iov_base = static_cast<char*>(next->iov_base) + left;
-      next->iov_len -= left;
-    }
+    count = skip_written(next, count, static_cast<std::size_t>(done));
   }
   return true;
+}
+
+int skip_written(iovec*& next, int count, std::size_t done) {
+  // Past the parts written whole, then into the one written in part.
+  while (count > 0 && done >= next->iov_len) {
+    done -= next->iov_len;
+    ++next;
+    --count;
+  }
+  if (count > 0) {
+    next->iov_base = static_cast<char*>(next->iov_base) + done;
+    next->iov_len -= done;
+  }
+  return count;
 }
 
 bool OutputFile::commit() {

@@ -3,6 +3,8 @@
 // indices, then 256 palette words 0xFFRRGGBB stored little-endian.
 
 #include <cstdint>
+#include <sys/uio.h>
+
 #include <cstdio>
 #include <initializer_list>
 #include <string>
@@ -18,6 +20,12 @@ inline constexpr std::size_t raw_record_bytes = 64000 + raw_palette_bytes;
 
 // The raw format's palette for a 6-bit colour table.
 void raw_palette(const std::uint8_t* dac, std::uint8_t (&out)[raw_palette_bytes]);
+
+// After a write that took `done` bytes of the `count` parts from `next` on:
+// moves `next` to the first part not written whole and past its bytes that
+// were, and returns how many parts are left. A write may stop anywhere, even
+// inside a part (a signal, a pipe).
+int skip_written(iovec*& next, int count, std::size_t done);
 
 // A byte stream into a StagedFile; "-" is standard output, written directly.
 class OutputFile {

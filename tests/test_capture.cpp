@@ -59,6 +59,32 @@ TEST(RawStream, RecordIsIndicesThenPaletteWordsBgrOpaque) {
   }
 }
 
+TEST(RawStream, AWriteThatStopsPartWayGoesOnFromTheNextUnwrittenByte) {
+  // Two parts of 64,000 and 1,024 bytes, as a period's record; `done` bytes
+  // taken by one write. Expected: parts left, bytes skipped in the first of them.
+  struct Case {
+    std::size_t done;
+    int left;
+    std::size_t skipped;
+  };
+  const Case cases[] = {{1, 2, 1}, {63999, 2, 63999}, {64000, 1, 0}, {64001, 1, 1}, {65023, 1, 1023}, {65024, 0, 0}};
+  static char pixels[64000], palette[1024];
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.done);
+    iovec parts[2] = {{pixels, sizeof pixels}, {palette, sizeof palette}};
+    iovec* next = parts;
+    const int left = skip_written(next, 2, c.done);
+    ASSERT_EQ(left, c.left);
+    if (left == 0) continue;
+    const iovec& first = parts[2 - left];
+    EXPECT_EQ(next, &first);
+    const char* const base = left == 2 ? pixels : palette;
+    const std::size_t size = left == 2 ? sizeof pixels : sizeof palette;
+    EXPECT_EQ(static_cast<const char*>(next->iov_base), base + c.skipped);
+    EXPECT_EQ(next->iov_len, size - c.skipped);
+  }
+}
+
 TEST(Render, ARangeIsThatSliceOfTheWholeStream) {
   TempDir dir;
   ASSERT_EQ(run_retrace({"--quiet", "--periods", range(0, 40), "--render", dir.file("all.pal8")}), 0);
