@@ -6,11 +6,7 @@
 #include "effects/maps.h"
 #include "runtime/show.h"
 #include "runtime/steps.h"
-
-#if defined(__x86_64__) || (defined(__i386__) && defined(__SSE2__))
-#define RETRACE_EMBOSS_X86 1
-#include <immintrin.h>
-#endif
+#include "runtime/x86_kernels.h"
 
 namespace retrace {
 
@@ -142,7 +138,7 @@ void lit_rows_groups(const ImagePage& src, ImagePage& out, const ImagePage& ligh
   }
 }
 
-#ifdef RETRACE_EMBOSS_X86
+#ifdef RETRACE_X86_KERNELS
 
 // The lit rows with 32 columns per register. A row is written in two coats:
 // first every pixel as if flat (a flat pixel's look-up position is that of
@@ -286,7 +282,7 @@ constexpr int run = 16;     // look-ups per register
   }
 }
 
-#endif  // RETRACE_EMBOSS_X86
+#endif  // RETRACE_X86_KERNELS
 
 }  // namespace
 
@@ -301,7 +297,7 @@ const char* emboss_kernel_name(EmbossKernel kernel) {
 bool emboss_kernel_available(EmbossKernel kernel) {
   switch (kernel) {
     case EmbossKernel::portable: return true;
-#ifdef RETRACE_EMBOSS_X86
+#ifdef RETRACE_X86_KERNELS
     case EmbossKernel::avx2: return __builtin_cpu_supports("avx2");
 #else
     default: return false;
@@ -317,7 +313,7 @@ void emboss_pass_with(EmbossKernel kernel, const ImagePage& src, ImagePage& out,
     lit_rows_plain(src, out, light, light_x, light_y);
   } else {
     switch (kernel) {
-#ifdef RETRACE_EMBOSS_X86
+#ifdef RETRACE_X86_KERNELS
       case EmbossKernel::avx2: lit_rows_avx2(src, out, light, light_x, light_y); break;
 #endif
       default: lit_rows_groups(src, out, light, light_x, light_y); break;

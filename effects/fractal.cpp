@@ -5,11 +5,8 @@
 #include "runtime/image_page.h"
 #include "runtime/show.h"
 #include "runtime/steps.h"
+#include "runtime/x86_kernels.h"
 
-#if defined(__x86_64__) || (defined(__i386__) && defined(__SSE2__))
-#define RETRACE_FRACTAL_X86 1
-#include <immintrin.h>
-#endif
 
 namespace retrace {
 
@@ -54,7 +51,7 @@ void scalar_row(const double* cr_row, double ci, std::uint8_t* out) {
   }
 }
 
-#ifdef RETRACE_FRACTAL_X86
+#ifdef RETRACE_X86_KERNELS
 
 // The vector kernels run Groups registers side by side, so that one
 // register's multiplications overlap another's additions (four measured
@@ -138,12 +135,12 @@ template <int Groups>
   }
 }
 
-#endif  // RETRACE_FRACTAL_X86
+#endif  // RETRACE_X86_KERNELS
 
 RowKernel row_kernel(FractalKernel kernel) {
   switch (kernel) {
     case FractalKernel::scalar: return scalar_row;
-#ifdef RETRACE_FRACTAL_X86
+#ifdef RETRACE_X86_KERNELS
     case FractalKernel::sse2: return sse2_row<4>;
     case FractalKernel::avx: return avx_row<4>;
 #else
@@ -167,7 +164,7 @@ const char* fractal_kernel_name(FractalKernel kernel) {
 bool fractal_kernel_available(FractalKernel kernel) {
   switch (kernel) {
     case FractalKernel::scalar: return true;
-#ifdef RETRACE_FRACTAL_X86
+#ifdef RETRACE_X86_KERNELS
     case FractalKernel::sse2: return true;
     case FractalKernel::avx: return __builtin_cpu_supports("avx");
 #else

@@ -1,6 +1,6 @@
 #include "effects/warp.h"
 
-#include "runtime/cpu_clones.h"
+#include "runtime/x86_kernels.h"
 #include "runtime/image_page.h"
 #include "runtime/show.h"
 #include "runtime/steps.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "objects/mesh_state.h"
-#include "runtime/cpu_clones.h"
+#include "runtime/x86_kernels.h"
 #include "runtime/image_page.h"
 #include "runtime/show.h"
 
