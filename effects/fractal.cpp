@@ -7,7 +7,6 @@
 #include "runtime/steps.h"
 #include "runtime/x86_kernels.h"
 
-
 namespace retrace {
 
 // The set-up work was done in the x87's extended format. Double precision,
