@@ -1,5 +1,8 @@
 #include "text/glyph_text.h"
 
+#include <bit>
+#include <cstring>
+
 #include "runtime/show.h"
 
 namespace retrace {
@@ -29,22 +32,51 @@ std::uint8_t string_length(const char* string) {
   return length;
 }
 
+namespace {
+
+// For each row of glyph bits, the eight pixels it covers as byte masks in
+// page order (bit 7, the leftmost pixel, in the lowest byte): a glyph row is
+// then one read, blend and write of eight bytes. A glyph's bits follow no
+// pattern a branch per pixel could learn.
+struct RowMasks {
+  std::uint64_t of[256]{};
+};
+constexpr RowMasks make_row_masks() {
+  RowMasks masks;
+  for (int bits = 0; bits < 256; ++bits)
+    for (int k = 0; k < 8; ++k)
+      if ((bits >> (7 - k)) & 1) masks.of[bits] |= std::uint64_t{0xFF} << (8 * k);
+  return masks;
+}
+constexpr RowMasks row_masks = make_row_masks();
+static_assert(std::endian::native == std::endian::little, "a mask's lowest byte is the leftmost pixel");
+
+}  // namespace
+
 void print_char(Show& show, std::uint8_t code) {
   TextState& text = show.work.text;
   ImagePage& page = *show.draw_page;
   // Codes are 0-127; the mask only keeps a stray byte inside the table.
   const std::uint8_t* glyph = &text.glyph_table[(code & 0x7F) * 8u];
+  const std::uint64_t colour = text.text_colour * std::uint64_t{0x0101010101010101};
   for (std::uint16_t r = 0; r < 8; ++r) {
     const std::uint8_t bits = glyph[r];
     const auto row = static_cast<std::uint16_t>(text.text_cursor + r * screen_width);
     if (bits == 0) continue;
-    for (std::uint16_t k = 0; k < 8; ++k) {
-      // Clear bits leave the page as it was: the background is transparent.
-      // Written back either way rather than branched on: a glyph's bits
-      // follow no pattern a branch could learn.
-      const auto set = static_cast<std::uint8_t>(0 - ((bits >> (7 - k)) & 1u));  // 0xFF or 0
-      std::uint8_t& pixel = page[static_cast<std::uint16_t>(row + k)];
-      pixel = static_cast<std::uint8_t>((pixel & ~set) | (text.text_colour & set));
+    // Clear bits leave the page as it was: the background is transparent.
+    const std::uint64_t set = row_masks.of[bits];
+    if (row <= page_size - 8) {
+      std::uint64_t pixels;
+      std::memcpy(&pixels, page.data() + row, 8);
+      pixels = (pixels & ~set) | (colour & set);
+      std::memcpy(page.data() + row, &pixels, 8);
+    } else {
+      // A row that runs past 65,535 continues at 0.
+      for (std::uint16_t k = 0; k < 8; ++k) {
+        std::uint8_t& pixel = page[static_cast<std::uint16_t>(row + k)];
+        const auto mask = static_cast<std::uint8_t>(set >> (8 * k));
+        pixel = static_cast<std::uint8_t>((pixel & ~mask) | (text.text_colour & mask));
+      }
     }
   }
   advance_cursor(text, cell_size);
