@@ -87,6 +87,17 @@ TEST_F(GlyphText, GlyphRowsPastTheEndOfThePageWrapToItsStart) {
   EXPECT_EQ(text().text_cursor, 0);
 }
 
+TEST_F(GlyphText, AGlyphRowThatStartsNearTheEndOfThePageRunsOnAtPositionZero) {
+  page().bytes.fill(7);
+  text().glyph_table[24] = 0x99;  // glyph 3, row 0: ink at pixels 0, 3, 4 and 7
+  text().text_cursor = 65532;     // pixels 4-7 of row 0 land on positions 0-3
+  print_char(*show, 3);
+  const std::uint16_t positions[8] = {65532, 65533, 65534, 65535, 0, 1, 2, 3};
+  for (int k = 0; k < 8; ++k) EXPECT_EQ(page()[positions[k]], (0x99 >> (7 - k)) & 1 ? 254 : 7) << "pixel " << k;
+  EXPECT_EQ(page()[65531], 7);
+  EXPECT_EQ(page()[4], 7);
+}
+
 TEST_F(GlyphText, CursorAtScalesRowAndColumnTogether) {
   struct Case {
     int row, column;
