@@ -13,7 +13,7 @@
 #include "app/interrupts.h"
 #include "app/render.h"
 #include "app/stats.h"
-#include "platform/sdl_window.h"
+#include "platform/sdl/sdl_window.h"
 #include "runtime/show.h"
 
 namespace retrace {

@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/sdl_window.h"
+#include "platform/sdl/sdl_window.h"
 
 // Last: Xlib's macros (None, Status, ...) would clash with names above.
 #include <X11/Xlib.h>
