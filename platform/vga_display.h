@@ -11,17 +11,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/colours.h"
 #include "platform/platform.h"
 
 namespace retrace {
 
 inline constexpr int dac_entries = 256;
-
-// A 6-bit colour table level as the 8 bits every picture we write or show
-// uses: the top bits repeat into the bottom, so 0 stays 0 and 63 becomes 255.
-constexpr std::uint8_t level_to_8bit(std::uint8_t level) {
-  return static_cast<std::uint8_t>((level << 2) | (level >> 4));
-}
 
 // One display period's image: screen memory and the colour table as they
 // stood at the period's first present, or at its end if it had none.

@@ -25,12 +25,7 @@ void WebDisplay::period_image(const PeriodImage& image) {
   // The RGBA words are rebuilt only when the colour table has changed. The
   // canvas takes bytes red, green, blue, alpha: little-endian 0xAABBGGRR.
   if (!have_colours_ || image.dac_version != colours_version_) {
-    for (int i = 0; i < dac_entries; ++i) {
-      const std::uint32_t r = level_to_8bit(image.dac[3 * i + 0]);
-      const std::uint32_t g = level_to_8bit(image.dac[3 * i + 1]);
-      const std::uint32_t b = level_to_8bit(image.dac[3 * i + 2]);
-      colours_[static_cast<std::size_t>(i)] = 0xFF000000u | (b << 16) | (g << 8) | r;
-    }
+    convert_colour_table(image.dac, rgba_layout, reinterpret_cast<std::uint8_t*>(colours_.data()));
     colours_version_ = image.dac_version;
     have_colours_ = true;
   }

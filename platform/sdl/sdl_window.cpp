@@ -179,7 +179,7 @@ bool SdlWindow::open(bool fullscreen, FrameMailbox& mailbox, std::string& error)
 
 bool SdlWindow::make_texture() {
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 320, 200);
+  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_BGRA32, SDL_TEXTUREACCESS_STREAMING, 320, 200);
   if (texture_ == nullptr) return false;
   SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
   return true;
@@ -259,11 +259,8 @@ SdlWindow::Input SdlWindow::pump(int timeout_ms) {
 }
 
 bool SdlWindow::draw() {
-  std::uint32_t argb[dac_entries];
-  for (int i = 0; i < dac_entries; ++i) {
-    argb[i] = 0xFF000000u | std::uint32_t{level_to_8bit(dac_[3 * i])} << 16 |
-              std::uint32_t{level_to_8bit(dac_[3 * i + 1])} << 8 | level_to_8bit(dac_[3 * i + 2]);
-  }
+  std::uint32_t bgra[colour_entries];
+  convert_colour_table(dac_.data(), bgra_layout, reinterpret_cast<std::uint8_t*>(bgra));
   void* texels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(texture_, nullptr, &texels, &pitch) != 0) {
@@ -273,7 +270,7 @@ bool SdlWindow::draw() {
   for (int y = 0; y < 200; ++y) {
     auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(texels) + y * pitch);
     const std::uint8_t* indices = pixels_.data() + y * 320;
-    for (int x = 0; x < 320; ++x) row[x] = argb[indices[x]];
+    for (int x = 0; x < 320; ++x) row[x] = bgra[indices[x]];
   }
   SDL_UnlockTexture(texture_);
 
@@ -283,7 +280,8 @@ bool SdlWindow::draw() {
     return false;
   }
   // The bars show colour 0, as the border of a VGA monitor did.
-  SDL_SetRenderDrawColor(renderer_, level_to_8bit(dac_[0]), level_to_8bit(dac_[1]), level_to_8bit(dac_[2]), 255);
+  const auto* border = reinterpret_cast<const std::uint8_t*>(&bgra[0]);
+  SDL_SetRenderDrawColor(renderer_, border[2], border[1], border[0], 255);
   SDL_RenderClear(renderer_);
   const ScreenRect r = letterbox_rect(width, height);
   const SDL_Rect target{r.x, r.y, r.w, r.h};
