@@ -26,6 +26,14 @@ const char* usage_text() {
          "                       kind, and how the window paced its retraces\n"
          "  --key-at N           press a key at the start of display period N (repeatable)\n"
          "  --fullscreen         play in a fullscreen window\n"
+         "  --look NAME          how the window draws the picture (renders and screenshots\n"
+         "                       are always the exact picture):\n"
+         "                         sharp    even pixels at any size, edges one screen\n"
+         "                                  pixel soft at most (the default)\n"
+         "                         pixels   hard pixels, some a screen pixel larger\n"
+         "                         crt      the monitor's beam lines, mask and glow\n"
+         "  --integer-scale      in the window, make the picture a whole multiple of its\n"
+         "                       200 rows tall (the largest that fits), 4:3 wide\n"
          "  --help               show this help\n"
          "  --version            show the version\n";
 }
@@ -161,6 +169,14 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
       options.key_periods.push_back(period);
     } else if (arg == "--fullscreen") {
       options.fullscreen = true;
+    } else if (arg == "--look") {
+      if (!value(v)) return false;
+      if (!find_look(v, options.look)) {
+        error = std::string("--look needs one of ") + look_names + ", not '" + v + "'";
+        return false;
+      }
+    } else if (arg == "--integer-scale") {
+      options.integer_scale = true;
     } else {
       error = "unknown option '" + arg + "'";
       return false;

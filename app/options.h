@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/output_format.h"
+#include "platform/screen_look.h"
 
 namespace retrace {
 
@@ -27,6 +28,8 @@ struct Options {
   bool quiet = false;                      // --quiet: no progress display
   std::vector<std::uint32_t> key_periods;  // --key-at N, repeatable
   bool fullscreen = false;
+  Look look = Look::sharp;                 // --look NAME: how the window draws the picture
+  bool integer_scale = false;              // --integer-scale: a whole multiple of 200 rows
   bool stats = false;                      // --stats: work and pacing table after the run
 };
 

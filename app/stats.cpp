@@ -104,4 +104,19 @@ void print_stats(std::FILE* out, const VgaDisplay& display, const PacingStats* p
   }
 }
 
+void print_look_costs(std::FILE* out, const std::string& drawer, std::vector<LookCost> costs) {
+  std::fprintf(out, "window drawn with %s\n", drawer.c_str());
+  std::fprintf(out, "%-20s %7s %11s %11s %11s\n", "look", "frames", "median ms", "mean ms", "worst ms");
+  for (LookCost& cost : costs) {
+    std::vector<std::uint32_t>& ns = cost.frame_ns;
+    if (ns.empty()) continue;
+    double total = 0;
+    for (std::uint32_t t : ns) total += t;
+    std::sort(ns.begin(), ns.end());
+    std::fprintf(out, "%-20s %7zu %11.3f %11.3f %11.3f\n", cost.look.c_str(), ns.size(),
+                 ms(static_cast<double>(ns[ns.size() / 2])), ms(total / static_cast<double>(ns.size())),
+                 ms(static_cast<double>(ns.back())));
+  }
+}
+
 }  // namespace retrace

@@ -2,7 +2,10 @@
 // --stats: after a run, how long the show's work took per frame, by step kind,
 // and how well the retraces were paced.
 
+#include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "platform/vga_display.h"
 
@@ -18,5 +21,16 @@ struct PacingStats {
 
 // Writes the table to `out`. `pacing` is null for the headless backend.
 void print_stats(std::FILE* out, const VgaDisplay& display, const PacingStats* pacing);
+
+// What the window's draws cost with one look: from the start of a draw to
+// the frame shown, the driver's work finished, for each frame drawn with it.
+struct LookCost {
+  std::string look;
+  std::vector<std::uint32_t> frame_ns;
+};
+
+// One line per look that drew any frames (median, mean and worst time per
+// frame), after a line naming how the window draws (`drawer`).
+void print_look_costs(std::FILE* out, const std::string& drawer, std::vector<LookCost> costs);
 
 }  // namespace retrace

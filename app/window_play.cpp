@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "app/interrupts.h"
 #include "app/render.h"
@@ -48,6 +49,8 @@ extern "C" int retrace_play_in_window(const retrace::Options& options) {
   InterruptGuard interrupts;
   FrameMailbox mailbox;
   SdlWindow window;
+  window.set_look(options.look);
+  window.set_integer_scale(options.integer_scale);
   std::string error;
   if (!window.open(options.fullscreen, mailbox, error)) {
     std::fprintf(stderr, "retrace: no display for the window (%s); use --render FILE to play without one\n",
@@ -94,6 +97,7 @@ extern "C" int retrace_play_in_window(const retrace::Options& options) {
   }
   // The window goes first so that the screen is back at once; the show
   // needs at most until its next poll once it is stopped.
+  const std::string drawer = window.drawer();
   window.close();
   show_thread.join();
   if (options.stats) {
@@ -104,6 +108,9 @@ extern "C" int retrace_play_in_window(const retrace::Options& options) {
     pacing.mean_period_ns = static_cast<double>(paced.mean_period_ns);
     pacing.worst_period_ns = static_cast<double>(paced.worst_period_ns);
     print_stats(stderr, display, &pacing);
+    std::vector<LookCost> costs;
+    for (Look look : all_looks) costs.push_back({look_name(look), window.draw_cost(look).frame_ns});
+    print_look_costs(stderr, drawer, costs);
   }
   return status;
 }

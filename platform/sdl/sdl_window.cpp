@@ -3,6 +3,10 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -118,7 +122,6 @@ bool SdlWindow::open(bool fullscreen, FrameMailbox& mailbox, std::string& error)
   // exit non-zero); SDL would turn them into a quiet window close.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return fail(SDL_GetError());
   sdl_started_ = true;
   // With no display SDL falls back to drivers that draw into memory only. A
@@ -142,31 +145,16 @@ bool SdlWindow::open(bool fullscreen, FrameMailbox& mailbox, std::string& error)
     width = 640;
     height = 480;
   }
-  // Hidden until the renderer is made: making it may replace the window.
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
+  // Fullscreen, the window starts at the desktop's size too, so that it
+  // covers the screen even where no window manager carries out the request.
   SDL_DisplayMode desktop;
-  if (fullscreen) {
-    // The desktop's own mode, not a mode switch: the picture is letterboxed
-    // into whatever the monitor runs at. The window starts at the desktop's
-    // size too, so it covers the screen even where no window manager
-    // carries out the fullscreen request.
-    flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
-      width = desktop.w;
-      height = desktop.h;
-    }
+  if (fullscreen && SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
+    width = desktop.w;
+    height = desktop.h;
   }
-  window_ = SDL_CreateWindow("retrace", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
-  if (window_ == nullptr) return fail(sdl_error("cannot open a window"));
+  if (!make_presenter(fullscreen, width, height, error)) return fail(error);
   SDL_SetWindowMinimumSize(window_, 160, 120);
   if (fullscreen) SDL_ShowCursor(SDL_DISABLE);
-
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);  // any, even software
-  if (renderer_ == nullptr) return fail(sdl_error("cannot create a renderer"));
-  SDL_RendererInfo info;
-  vsync_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
-  if (!make_texture()) return fail(sdl_error("cannot create the picture texture"));
   SDL_ShowWindow(window_);
 
   wake_event_ = SDL_RegisterEvents(1);
@@ -177,12 +165,64 @@ bool SdlWindow::open(bool fullscreen, FrameMailbox& mailbox, std::string& error)
   return true;
 }
 
-bool SdlWindow::make_texture() {
-  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_BGRA32, SDL_TEXTUREACCESS_STREAMING, 320, 200);
-  if (texture_ == nullptr) return false;
-  SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-  return true;
+bool SdlWindow::make_presenter(bool fullscreen, int width, int height, std::string& error) {
+  // Hidden until the presenter is made: making it may replace the window.
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
+  if (fullscreen) {
+    // The desktop's own mode, not a mode switch: the picture is letterboxed
+    // into whatever the monitor runs at.
+    flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  }
+  std::string why_not = "not tried";
+  if (!sdl_renderer_only_) {
+    // Nothing but colour: no depth or stencil buffer to allocate and clear.
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    window_ = SDL_CreateWindow("retrace", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                               flags | SDL_WINDOW_OPENGL);
+    if (window_ != nullptr) presenter_ = make_gl_presenter(window_, why_not);
+    else why_not = SDL_GetError();
+    if (presenter_ != nullptr) return true;
+    // SDL's renderer then gets a window of its own: one made for OpenGL
+    // may not take another kind of renderer.
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    std::fprintf(stderr, "retrace: no OpenGL 3.3 or OpenGL ES 3.0 for the window (%s); drawing with SDL's "
+                 "renderer, where the crt look shows as sharp\n", why_not.c_str());
+  }
+  window_ = SDL_CreateWindow("retrace", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+  if (window_ == nullptr) {
+    error = std::string("cannot open a window: ") + SDL_GetError();
+    return false;
+  }
+  presenter_ = make_sdl_presenter(window_, error);
+  return presenter_ != nullptr;
+}
+
+void SdlWindow::set_look(Look look) {
+  look_ = look;
+  dirty_ = true;
+}
+
+void SdlWindow::set_integer_scale(bool on) {
+  integer_scale_ = on;
+  dirty_ = true;
+}
+
+void SdlWindow::set_overlays(std::vector<OverlayImage> overlays) {
+  overlays_ = std::move(overlays);
+  dirty_ = true;
+}
+
+void SdlWindow::output_size(int& w, int& h) const {
+  w = h = 0;
+  if (presenter_ != nullptr) presenter_->output_size(w, h);
+}
+
+ScreenRect SdlWindow::picture_rect() const {
+  int w = 0, h = 0;
+  output_size(w, h);
+  return retrace::picture_rect(w, h, integer_scale_);
 }
 
 void SdlWindow::close() {
@@ -190,11 +230,8 @@ void SdlWindow::close() {
   // about to go away.
   if (mailbox_ != nullptr) mailbox_->set_wake_event(0);
   mailbox_ = nullptr;
-  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  presenter_.reset();
   if (window_ != nullptr) SDL_DestroyWindow(window_);
-  texture_ = nullptr;
-  renderer_ = nullptr;
   window_ = nullptr;
   if (sdl_started_) SDL_Quit();
   sdl_started_ = false;
@@ -239,58 +276,37 @@ SdlWindow::Input SdlWindow::pump(int timeout_ms) {
         if (!is_modifier(event.key.keysym.scancode)) ++input.keys;
         break;
       case SDL_RENDER_TARGETS_RESET:
-        dirty_ = true;
+        picture_changed_ = dirty_ = true;  // the enlarged picture is gone
         break;
       case SDL_RENDER_DEVICE_RESET:
-        // The renderer lost its textures: the picture texture is made anew.
-        if (!make_texture()) {
-          error_ = std::string("the display was reset and the picture cannot be remade: ") + SDL_GetError();
-          input.lost = true;
-        }
-        dirty_ = true;
+        // The renderer lost its textures: they are made anew.
+        if (!presenter_->remake(error_)) input.lost = true;
+        picture_changed_ = dirty_ = true;
         break;
       default:
         break;  // the mailbox's wake event and everything else
     }
   }
-  if (mailbox_->take(pixels_, dac_, seen_)) dirty_ = true;
+  if (mailbox_->take(pixels_, dac_, seen_)) picture_changed_ = dirty_ = true;
   if (dirty_ && !input.lost && !draw()) input.lost = true;
   return input;
 }
 
 bool SdlWindow::draw() {
-  std::uint32_t bgra[colour_entries];
-  convert_colour_table(dac_.data(), bgra_layout, reinterpret_cast<std::uint8_t*>(bgra));
-  void* texels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(texture_, nullptr, &texels, &pitch) != 0) {
-    error_ = std::string("cannot draw the picture: ") + SDL_GetError();
-    return false;
-  }
-  for (int y = 0; y < 200; ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(texels) + y * pitch);
-    const std::uint8_t* indices = pixels_.data() + y * 320;
-    for (int x = 0; x < 320; ++x) row[x] = bgra[indices[x]];
-  }
-  SDL_UnlockTexture(texture_);
+  const auto start = std::chrono::steady_clock::now();
+  PresentFrame frame;
+  frame.pixels = pixels_.data();
+  frame.dac = dac_.data();
+  frame.picture_changed = picture_changed_;
+  frame.look = look_;
+  frame.integer_scale = integer_scale_;
+  frame.overlays = &overlays_;
+  if (!presenter_->draw(frame, error_)) return false;
+  picture_changed_ = dirty_ = false;
 
-  int width = 0, height = 0;
-  if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) {
-    error_ = std::string("cannot read the window size: ") + SDL_GetError();
-    return false;
-  }
-  // The bars show colour 0, as the border of a VGA monitor did.
-  const auto* border = reinterpret_cast<const std::uint8_t*>(&bgra[0]);
-  SDL_SetRenderDrawColor(renderer_, border[2], border[1], border[0], 255);
-  SDL_RenderClear(renderer_);
-  const ScreenRect r = letterbox_rect(width, height);
-  const SDL_Rect target{r.x, r.y, r.w, r.h};
-  if (SDL_RenderCopy(renderer_, texture_, nullptr, &target) != 0) {
-    error_ = std::string("cannot draw the picture: ") + SDL_GetError();
-    return false;
-  }
-  SDL_RenderPresent(renderer_);  // waits for the monitor's blank where vsync is on
-  dirty_ = false;
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
+  costs_[static_cast<std::size_t>(look_)].frame_ns.push_back(
+      static_cast<std::uint32_t>(std::min<std::int64_t>(ns.count(), UINT32_MAX)));
   return true;
 }
 

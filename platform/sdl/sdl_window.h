@@ -14,40 +14,19 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/overlay.h"
+#include "platform/screen_geometry.h"
+#include "platform/screen_look.h"
+#include "platform/sdl/presenter.h"
 #include "platform/vga_display.h"
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
 
 namespace retrace {
-
-// A rectangle in window pixels.
-struct ScreenRect {
-  int x = 0, y = 0, w = 0, h = 0;
-  bool operator==(const ScreenRect&) const = default;
-};
-
-// Where the picture goes in a window of w x h pixels: the largest 4:3
-// rectangle that fits, centred. A VGA monitor stretched the 320x200 picture
-// over its 4:3 tube, so a pixel is 1.2 times as tall as it is wide; the rest
-// of the window is the monitor's border.
-constexpr ScreenRect letterbox_rect(int window_w, int window_h) {
-  if (window_w <= 0 || window_h <= 0) return {};
-  ScreenRect r;
-  if (std::int64_t{window_w} * 3 <= std::int64_t{window_h} * 4) {
-    r.w = window_w;  // as wide as the window, bars above and below
-    r.h = static_cast<int>((std::int64_t{window_w} * 3 + 2) / 4);
-  } else {
-    r.h = window_h;  // as tall as the window, bars left and right
-    r.w = static_cast<int>((std::int64_t{window_h} * 4 + 1) / 3);
-  }
-  r.x = (window_w - r.w) / 2;
-  r.y = (window_h - r.h) / 2;
-  return r;
-}
 
 // The retrace grid: retrace n ends n/70 s after the clock's start. Each
 // deadline is computed afresh from the start in whole nanoseconds, so no
@@ -130,8 +109,17 @@ class SdlDisplay : public VgaDisplay {
   std::atomic<std::int64_t> worst_ns_{0};
 };
 
-// The window, its renderer and the picture texture. Every call on the thread
-// that opened it (SDL's video calls belong to one thread).
+// What drawing the window cost, for one look: the time from the start of a
+// draw to the picture shown (the swap, with the driver's work finished), for
+// each frame drawn with it, in order. Room for a long run is kept from the
+// start, so that recording does not allocate while the show plays.
+struct DrawCost {
+  std::vector<std::uint32_t> frame_ns;
+  DrawCost() { frame_ns.reserve(1 << 14); }
+};
+
+// The window and what draws into it (platform/sdl/presenter.h). Every call
+// on the thread that opened it (SDL's video calls belong to one thread).
 class SdlWindow {
  public:
   SdlWindow() = default;
@@ -145,7 +133,28 @@ class SdlWindow {
   // Destroys the window and stops SDL; the mailbox no longer wakes anything.
   void close();
   bool is_open() const { return window_ != nullptr; }
-  bool has_vsync() const { return vsync_; }
+  bool has_vsync() const { return presenter_ != nullptr && presenter_->has_vsync(); }
+
+  // How the picture is drawn; any time, before or after open.
+  void set_look(Look look);
+  Look look() const { return look_; }
+  void set_integer_scale(bool on);
+  bool integer_scale() const { return integer_scale_; }
+  // Before open: draw with SDL's renderer even where OpenGL would do (for
+  // tests of that path).
+  void use_sdl_renderer() { sdl_renderer_only_ = true; }
+
+  // The overlays for the draws from now on, drawn after the picture in list
+  // order; their pixels must stay valid until the list is set again.
+  void set_overlays(std::vector<OverlayImage> overlays);
+  // The drawing surface in pixels, where overlays are placed, and where on it
+  // the picture goes; 0 x 0 before open.
+  void output_size(int& w, int& h) const;
+  ScreenRect picture_rect() const;
+
+  // How the window draws ("OpenGL 3.3 core (...)") and what each look cost.
+  std::string drawer() const { return presenter_ != nullptr ? presenter_->description() : std::string(); }
+  const DrawCost& draw_cost(Look look) const { return costs_[static_cast<std::size_t>(look)]; }
 
   struct Input {
     int keys = 0;         // key presses
@@ -158,16 +167,20 @@ class SdlWindow {
   const std::string& error() const { return error_; }
 
  private:
-  bool make_texture();
+  bool make_presenter(bool fullscreen, int width, int height, std::string& error);
   bool draw();
 
   FrameMailbox* mailbox_ = nullptr;
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
+  std::unique_ptr<Presenter> presenter_;
   bool sdl_started_ = false;
-  bool vsync_ = false;
-  bool dirty_ = true;  // the window must be drawn again
+  bool sdl_renderer_only_ = false;
+  bool dirty_ = true;            // the window must be drawn again
+  bool picture_changed_ = true;  // the presenter has not had this picture yet
+  Look look_ = Look::sharp;
+  bool integer_scale_ = false;
+  std::vector<OverlayImage> overlays_;
+  std::array<DrawCost, all_looks.size()> costs_{};
   std::uint32_t wake_event_ = 0;
   std::uint64_t seen_ = 0;
   FrameMailbox::Pixels pixels_{};

@@ -1,0 +1,27 @@
+# Writes the looks' shader source (platform/look_shader.glsl) into a file a
+# build can compile in: a C++ header (KIND cpp) or a script for the page
+# (KIND js). Run at build time:
+#   cmake -DSOURCE=look_shader.glsl -DOUTPUT=file -DKIND=cpp|js -P embed_shader.cmake
+file(READ "${SOURCE}" text)
+if(KIND STREQUAL "cpp")
+  string(FIND "${text}" ")glsl\"" clash)
+  if(NOT clash EQUAL -1)
+    message(FATAL_ERROR "${SOURCE} holds the raw string's end marker )glsl\"")
+  endif()
+  set(content "// Generated at build time from platform/look_shader.glsl; edit that.\n#pragma once\n\nnamespace retrace {\ninline constexpr const char look_shader_source[] = R\"glsl(${text})glsl\";\n}  // namespace retrace\n")
+elseif(KIND STREQUAL "js")
+  string(REPLACE "\\" "\\\\" text "${text}")
+  string(REPLACE "\"" "\\\"" text "${text}")
+  string(REPLACE "\n" "\\n\" +\n  \"" text "${text}")
+  set(content "// Generated at build time from platform/look_shader.glsl; edit that.\nwindow.retraceLookShader =\n  \"${text}\";\n")
+else()
+  message(FATAL_ERROR "KIND must be cpp or js, not '${KIND}'")
+endif()
+# Written only when it changes, so that what depends on it is not rebuilt.
+if(EXISTS "${OUTPUT}")
+  file(READ "${OUTPUT}" old)
+  if(old STREQUAL content)
+    return()
+  endif()
+endif()
+file(WRITE "${OUTPUT}" "${content}")

@@ -1,0 +1,151 @@
+// The looks (platform/screen_look.h) and the overlays, for the window
+// (GLSL 330 core) and the page (GLSL ES 3.00, WebGL 2). Each build puts its
+// own #version line and precision in front and defines VERTEX_STAGE or
+// FRAGMENT_STAGE, the latter with LOOK set to 0 (sharp), 1 (pixels) or 2
+// (crt), or with OVERLAY: programs that share the vertex stage. With WIDE
+// too, a look also takes picture pixels from a span wider than one (a
+// picture smaller than 320x200 on the screen). A program for each case rather
+// than uniforms to choose: software renderers run every branch of a shader
+// for every pixel.
+//
+// A quad covers the rectangle u_rect, given in pixels from the surface's
+// top-left corner as the window and the page both count them; each fragment
+// knows its centre in the pixels of the image drawn (v_picture), from that
+// image's top-left corner, its first row in memory.
+
+uniform vec2 u_surface;  // the drawing surface, in pixels
+uniform vec4 u_rect;     // the image's rectangle: left, top, width, height in pixels
+uniform vec2 u_picture;  // the image drawn into it: 320x200 for the picture, an overlay's size
+
+const float pi = 3.14159265;
+
+// The crt look's beam lines: each picture row is two of them, 400 down the
+// picture. The beam's profile across a line is a cosine series (a Gaussian
+// spot is nearly one cosine), so that it can be averaged exactly over a
+// screen pixel's height. Each harmonic fades out before it is too fine for the
+// screen's pixels to show (2 pixels a period): below about 3 screen pixels a
+// line the lines ease away rather than beat against the pixel rows.
+const float beam_lines = 400.0;
+const float beam_depth = 0.9;    // the first harmonic: how dark the gap between dim lines is
+const float beam_edge = 0.18;    // the second: how sharp the gap's edges are
+const float beam_spread = 0.5;   // bright lines are wider: their depth shrinks by this share
+const float beam_blur = 0.45;    // the spot's width along a line, in picture pixels
+const float mask_other = 0.72;   // what a phosphor stripe passes of the other two colours
+
+// What the fragment stage needs that is the same all over the quad comes
+// from the vertex stage as flat values: software renderers would otherwise
+// work it out again for every pixel.
+#ifdef VERTEX_STAGE
+#define PASS out
+#else
+#define PASS in
+#endif
+PASS vec2 v_picture;        // the fragment's centre in the image's pixels, from the top-left
+PASS vec2 v_uv;             // the same in texture coordinates
+flat PASS vec2 v_span;      // a screen pixel's span in the image's pixels (at most 2)
+flat PASS vec2 v_per_span;  // and its inverse
+flat PASS vec2 v_texel;     // an image pixel in texture coordinates
+flat PASS vec2 v_beam_span; // the crt look's span: along a line at least the beam's spot
+flat PASS vec2 v_beam_per_span;
+flat PASS vec2 v_beam;      // the crt look's two harmonics at this size, averaged over a pixel
+
+#ifdef VERTEX_STAGE
+
+float sinc(float x) { return x < 1e-4 ? 1.0 : sin(x) / x; }
+
+void main() {
+  vec2 corner = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
+  vec2 pixel = u_rect.xy + corner * u_rect.zw;
+  gl_Position = vec4(pixel.x / u_surface.x * 2.0 - 1.0, 1.0 - pixel.y / u_surface.y * 2.0, 0.0, 1.0);
+  v_uv = corner;
+  v_picture = corner * u_picture;
+  v_span = min(u_picture / u_rect.zw, vec2(2.0));
+  v_per_span = 1.0 / v_span;
+  v_texel = 1.0 / u_picture;
+  v_beam_span = vec2(max(v_span.x, beam_blur), v_span.y);
+  v_beam_per_span = 1.0 / v_beam_span;
+
+  float line = u_rect.w / beam_lines;  // screen pixels per beam line
+  v_beam = vec2(beam_depth * clamp(line - 2.0, 0.0, 1.0) * sinc(pi / line),
+                beam_edge * clamp(line / 2.0 - 2.0, 0.0, 1.0) * sinc(2.0 * pi / line));
+}
+
+#endif
+#ifdef FRAGMENT_STAGE
+
+// LOOK: the picture, read with linear filtering but for the pixels look; the
+// crt look takes it with its glow mixed in (make_crt_picture in
+// platform/screen_look.h). OVERLAY: the overlay.
+uniform sampler2D u_image;
+out vec4 fragment;
+
+#ifdef LOOK
+
+vec3 picture_pixel(ivec2 at) {
+  return texelFetch(u_image, clamp(at, ivec2(0), ivec2(u_picture) - 1), 0).rgb;
+}
+
+// The screen pixel centred at `centre` spanning `span` picture pixels (each
+// axis apart), filtered by area: every picture pixel under it counts by the
+// part of the span it covers. sharp_taps in platform/screen_look.cpp makes
+// the same shares in the same steps. Up to a span of 1 that is two picture
+// pixels per axis, the one before the last boundary under the span and the
+// one after it; up to 2 (WIDE) three.
+vec3 area_sample(vec2 centre, vec2 span, vec2 per_span) {
+  vec2 b = centre + 0.5 * span;
+#ifndef WIDE
+  // One bilinear fetch between the two pixels' centres blends them in
+  // those shares, to the texture unit's precision (1/256 or finer).
+  vec2 boundary = floor(b);
+  vec2 after = clamp((b - boundary) * per_span, 0.0, 1.0);  // the share of the picture pixel after it
+  return texture(u_image, (boundary - 0.5 + after) * v_texel).rgb;
+#else
+  vec2 a = centre - 0.5 * span;
+  vec2 first = floor(a);
+  vec2 s0 = (min(b, first + 1.0) - a) * per_span;
+  vec2 s1 = (clamp(b, first + 1.0, first + 2.0) - (first + 1.0)) * per_span;
+  vec2 s2 = (max(b, first + 2.0) - (first + 2.0)) * per_span;
+  ivec2 f = ivec2(first);
+  vec3 c = vec3(0.0);
+  for (int y = 0; y < 3; ++y) {
+    float sy = y == 0 ? s0.y : y == 1 ? s1.y : s2.y;
+    c += (picture_pixel(f + ivec2(0, y)) * s0.x + picture_pixel(f + ivec2(1, y)) * s1.x +
+          picture_pixel(f + ivec2(2, y)) * s2.x) * sy;
+  }
+  return c;
+#endif
+}
+
+void main() {
+#if LOOK == 0
+  fragment = vec4(area_sample(v_picture, v_span, v_per_span), 1.0);
+#elif LOOK == 1
+  // Nothing but a fetch at an interpolated coordinate: software renderers
+  // have fast paths for that.
+  fragment = texture(u_image, v_uv);
+#else
+  // crt: the picture sampled as in the sharp look, the span along a line
+  // widened to the beam's spot. Light adds up linearly; the picture's levels
+  // are close to its square (a gamma of 2), which is cheap both ways.
+  vec3 level = area_sample(v_picture, v_beam_span, v_beam_per_span);
+  vec3 light = level * level;
+  float t = 4.0 * pi * v_picture.y;  // a beam line's centre is at an odd multiple of pi
+  vec3 narrow = 1.0 - beam_spread * light;
+  vec3 beam = 1.0 - v_beam.x * narrow * cos(t) + v_beam.y * narrow * narrow * cos(2.0 * t);
+  // An aperture grille: a red, a green and a blue stripe, one screen pixel
+  // each, lit as brightly on average as no mask at all.
+  float stripe = fract(gl_FragCoord.x * (1.0 / 3.0));  // 1/6, 1/2 or 5/6
+  vec3 mask = mix(vec3(mask_other), vec3(1.0), step(abs(stripe - vec3(1.0 / 6.0, 0.5, 5.0 / 6.0)), vec3(0.1)));
+  mask *= 3.0 / (1.0 + 2.0 * mask_other);
+  fragment = vec4(sqrt(min(light * beam * mask, 1.0)), 1.0);
+#endif
+}
+
+#endif
+#ifdef OVERLAY
+
+// One texel to one screen pixel.
+void main() { fragment = texelFetch(u_image, ivec2(floor(v_picture)), 0); }
+
+#endif
+#endif

@@ -1,0 +1,121 @@
+#include "platform/screen_look.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace retrace {
+
+namespace {
+
+constexpr std::array<const char*, all_looks.size()> names = {"sharp", "pixels", "crt"};
+
+}  // namespace
+
+const char* look_name(Look look) { return names[static_cast<std::size_t>(look)]; }
+
+bool find_look(std::string_view name, Look& look) {
+  for (Look l : all_looks) {
+    if (name == look_name(l)) {
+      look = l;
+      return true;
+    }
+  }
+  return false;
+}
+
+Look next_look(Look look) {
+  return all_looks[(static_cast<std::size_t>(look) + 1) % all_looks.size()];
+}
+
+AxisTaps sharp_taps(int picture_pixels, int screen_pixels, int screen_index) {
+  // The screen pixel spans [a, b] in picture pixels around its centre; each
+  // picture pixel k gets the part of that span over [k, k + 1]. Single
+  // precision and the shader's steps.
+  const float scale = static_cast<float>(picture_pixels) / static_cast<float>(screen_pixels);
+  const float span = std::min(scale, 2.0f);
+  const float per_span = 1.0f / span;
+  const float centre = (static_cast<float>(screen_index) + 0.5f) * scale;
+  const float b = centre + 0.5f * span;
+  AxisTaps taps;
+  if (span <= 1.0f) {
+    // At most one boundary under the span: the last one before its end.
+    const float boundary = std::floor(b);
+    const float after = std::clamp((b - boundary) * per_span, 0.0f, 1.0f);
+    taps.first = static_cast<int>(boundary) - 1;
+    taps.share[0] = 1.0f - after;
+    taps.share[1] = after;
+    return taps;
+  }
+  const float a = centre - 0.5f * span;
+  const float first = std::floor(a);
+  taps.first = static_cast<int>(first);
+  taps.share[0] = (std::min(b, first + 1.0f) - a) * per_span;
+  taps.share[1] = (std::clamp(b, first + 1.0f, first + 2.0f) - (first + 1.0f)) * per_span;
+  taps.share[2] = (std::max(b, first + 2.0f) - (first + 2.0f)) * per_span;
+  return taps;
+}
+
+std::vector<double> sharp_coverage(int picture_pixels, int screen_pixels) {
+  std::vector<double> coverage(static_cast<std::size_t>(std::max(picture_pixels, 0)), 0.0);
+  for (int j = 0; j < screen_pixels; ++j) {
+    const AxisTaps taps = sharp_taps(picture_pixels, screen_pixels, j);
+    for (int t = 0; t < 3; ++t) {
+      // Past the edge the shader reads the edge pixel again.
+      const int k = std::clamp(taps.first + t, 0, picture_pixels - 1);
+      coverage[static_cast<std::size_t>(k)] += taps.share[t];
+    }
+  }
+  return coverage;
+}
+
+void make_crt_picture(const std::uint8_t* picture, std::uint8_t* out) {
+  // Every byte of a pixel alike, alpha too (a mix of opaque pixels is
+  // opaque), so that the loops run over plain rows of bytes.
+  constexpr int block = 4, bw = 320 / block, bh = 200 / block, row_bytes = 320 * 4;
+  // The sum of each 4x4 block, per byte of a pixel.
+  std::uint16_t blocks[bh][bw * 4] = {};
+  for (int y = 0; y < 200; ++y) {
+    const std::uint8_t* p = picture + y * row_bytes;
+    std::uint16_t* sums = blocks[y / block];
+    for (int i = 0; i < bw * 4; ++i) {
+      const std::uint8_t* q = p + (i / 4) * block * 4 + i % 4;  // byte i % 4 of the block's first pixel
+      sums[i] = static_cast<std::uint16_t>(sums[i] + q[0] + q[4] + q[8] + q[12]);
+    }
+  }
+  // Spread linearly between block centres: a pixel lies -3/8, -1/8, 1/8 or
+  // 3/8 of a block from its block's centre, so the nearest block gets 5/8,
+  // 7/8, 7/8 or 5/8 and the neighbour on that side the rest. Across first,
+  // for every block row.
+  static constexpr int near[block] = {5, 7, 7, 5};
+  static constexpr int side[block] = {-1, -1, 1, 1};
+  // Sums of 16 pixels in eighths, divided by 8 again so that the arithmetic
+  // stays within 16 bits and runs many bytes at once.
+  std::uint16_t across[bh][row_bytes];
+  for (int by = 0; by < bh; ++by) {
+    for (int x = 0; x < 320; ++x) {
+      const int bx = x / block, ox = std::clamp(bx + side[x % block], 0, bw - 1), w = near[x % block];
+      for (int c = 0; c < 4; ++c)
+        across[by][x * 4 + c] =
+            static_cast<std::uint16_t>((w * blocks[by][bx * 4 + c] + (8 - w) * blocks[by][ox * 4 + c] + 4) / 8);
+    }
+  }
+  // Then down, and mixed into each pixel: 1/128 of the result (16 pixels,
+  // weighted by 8) is the glow's mean level.
+  for (int y = 0; y < 200; ++y) {
+    const int by = y / block, oy = std::clamp(by + side[y % block], 0, bh - 1);
+    const auto w = static_cast<std::uint16_t>(near[y % block]);
+    const std::uint16_t* nearer = across[by];
+    const std::uint16_t* other = across[oy];
+    const std::uint8_t* p = picture + y * row_bytes;
+    std::uint8_t mixed[row_bytes];  // a row apart from `out`, which might alias the rest for the compiler
+    for (int i = 0; i < row_bytes; ++i) {
+      const auto glow = static_cast<std::uint16_t>(static_cast<std::uint16_t>(w * nearer[i] + (8 - w) * other[i]) / 128);
+      mixed[i] = static_cast<std::uint8_t>(
+          static_cast<std::uint16_t>(p[i] * (256 - crt_glow_share) + glow * crt_glow_share + 128) / 256);
+    }
+    std::memcpy(out + y * row_bytes, mixed, row_bytes);
+  }
+}
+
+}  // namespace retrace

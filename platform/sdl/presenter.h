@@ -1,0 +1,68 @@
+#pragma once
+// What draws into the window: the border, the picture in the chosen look and
+// the overlays, then shows the result. Two kinds: OpenGL with the looks'
+// shader (gl_presenter), and SDL's own renderer (sdl_presenter) where no
+// OpenGL 3.3 or OpenGL ES 3.0 context can be had.
+//
+// No SDL headers here: SdlWindow's header includes this one.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/colours.h"
+#include "platform/overlay.h"
+#include "platform/screen_look.h"
+
+struct SDL_Window;
+
+namespace retrace {
+
+// One draw.
+struct PresentFrame {
+  const std::uint8_t* pixels = nullptr;  // the 320x200 picture's palette indices
+  const std::uint8_t* dac = nullptr;     // the colour table: 256 x red, green, blue, 6-bit levels
+  bool picture_changed = true;           // either differs from the previous draw's
+  Look look = Look::sharp;
+  bool integer_scale = false;
+  const std::vector<OverlayImage>* overlays = nullptr;  // drawn after the picture, in order; may be null
+};
+
+class Presenter {
+ public:
+  virtual ~Presenter() = default;
+  // Draws the frame and shows it. On failure returns false with `error`
+  // saying why.
+  virtual bool draw(const PresentFrame& frame, std::string& error) = 0;
+  // The drawing surface in pixels (more than the window's size in points on
+  // a high-density screen).
+  virtual void output_size(int& w, int& h) const = 0;
+  // Whether showing a frame waits for the monitor's refresh.
+  virtual bool has_vsync() const = 0;
+  // How it draws, for --stats: "OpenGL 3.3 core (llvmpipe ...)".
+  virtual const std::string& description() const = 0;
+  // The renderer lost its textures (SDL_RENDER_DEVICE_RESET): make them anew.
+  virtual bool remake(std::string& error) { (void)error; return true; }
+};
+
+// OpenGL through SDL, on a window made with SDL_WINDOW_OPENGL: null, with
+// `why_not` saying why, where no OpenGL 3.3 core or OpenGL ES 3.0 context
+// can be made or the looks' shader does not build.
+std::unique_ptr<Presenter> make_gl_presenter(SDL_Window* window, std::string& why_not);
+// SDL's renderer: every look is drawn with what it offers (see
+// sdl_presenter.cpp); null, with `error`, where not even that works.
+std::unique_ptr<Presenter> make_sdl_presenter(SDL_Window* window, std::string& error);
+
+// The frame's picture as 4 bytes a pixel laid out as `layout` says, into
+// `out` (320 x 200 x 4 bytes); returns colour 0 the same way, which the
+// border shows, as a VGA monitor's did.
+inline std::uint32_t expand_picture(const PresentFrame& frame, ColourLayout layout, std::uint8_t* out) {
+  std::uint32_t colours[colour_entries];
+  convert_colour_table(frame.dac, layout, reinterpret_cast<std::uint8_t*>(colours));
+  auto* words = reinterpret_cast<std::uint32_t*>(out);
+  for (int i = 0; i < 320 * 200; ++i) words[i] = colours[frame.pixels[i]];
+  return colours[0];
+}
+
+}  // namespace retrace
