@@ -112,6 +112,15 @@ TEST(Options, GoodCommandLines) {
 
   ASSERT_TRUE(parse({"--screenshot", "0", "A.PNG"}, o, error)) << error;
   EXPECT_EQ(o.screenshot_period, 0u);
+
+  ASSERT_TRUE(parse({}, o, error)) << error;
+  EXPECT_EQ(o.look, Look::sharp) << "the default look";
+  EXPECT_FALSE(o.integer_scale);
+  ASSERT_TRUE(parse({"--look", "crt", "--integer-scale", "--fullscreen"}, o, error)) << error;
+  EXPECT_EQ(o.look, Look::crt);
+  EXPECT_TRUE(o.integer_scale);
+  ASSERT_TRUE(parse({"--look", "pixels", "--look", "sharp"}, o, error)) << error;
+  EXPECT_EQ(o.look, Look::sharp) << "the last one given";
 }
 
 TEST(Options, BadCommandLinesSayWhatIsWrongInOneLine) {
@@ -146,6 +155,9 @@ TEST(Options, BadCommandLinesSayWhatIsWrongInOneLine) {
       {{"--scale", "2"}, "needs --render or --screenshot"},
       {{"--render", "a.pal8", "--scale", "2"}, "raw stream"},
       {{"--key-at", "soon"}, "period number"},
+      {{"--look"}, "needs a value"},
+      {{"--look", "bogus"}, "--look needs one of sharp, pixels, crt, not 'bogus'"},
+      {{"--look", "CRT"}, "not 'CRT'"},
   };
   for (const Case& c : cases) {
     Options options;
@@ -161,7 +173,8 @@ TEST(Options, BadCommandLinesSayWhatIsWrongInOneLine) {
 TEST(Options, UsageNamesEveryOption) {
   const std::string usage = usage_text();
   for (const char* option : {"--render", "--periods", "--scale", "--screenshot", "--quiet", "--key-at",
-                             "--fullscreen", "--help", "--version"}) {
+                             "--fullscreen", "--look", "sharp", "pixels", "crt", "--integer-scale", "--help",
+                             "--version"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
 }

@@ -352,6 +352,7 @@ void GlPresenter::draw_overlays(const std::vector<OverlayImage>& overlays, int s
       slot->serial = o.serial;
       slot->w = o.w;
       slot->h = o.h;
+      ++overlay_uploads_;
     }
     gl_.Uniform4f(overlay_program_.rect, static_cast<float>(o.x), static_cast<float>(o.y), static_cast<float>(o.w),
                   static_cast<float>(o.h));

@@ -44,6 +44,11 @@ class Presenter {
   virtual const std::string& description() const = 0;
   // The renderer lost its textures (SDL_RENDER_DEVICE_RESET): make them anew.
   virtual bool remake(std::string& error) { (void)error; return true; }
+  // How many overlay images it has uploaded so far (an unchanged one is not).
+  std::uint64_t overlay_uploads() const { return overlay_uploads_; }
+
+ protected:
+  std::uint64_t overlay_uploads_ = 0;
 };
 
 // OpenGL through SDL, on a window made with SDL_WINDOW_OPENGL: null, with

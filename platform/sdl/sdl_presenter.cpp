@@ -206,6 +206,7 @@ bool SdlPresenter::draw_overlays(const std::vector<OverlayImage>& overlays, std:
         error = std::string("cannot draw an overlay: ") + SDL_GetError();
         return false;
       }
+      ++overlay_uploads_;
     }
     const SDL_Rect place{o.x, o.y, o.w, o.h};
     SDL_RenderCopy(renderer_, slot->texture, nullptr, &place);

@@ -287,7 +287,13 @@ SdlWindow::Input SdlWindow::pump(int timeout_ms) {
         break;  // the mailbox's wake event and everything else
     }
   }
-  if (mailbox_->take(pixels_, dac_, seen_)) picture_changed_ = dirty_ = true;
+  // A period that shows what the window shows already needs no drawing: the
+  // boot screen stands still for seconds at a time.
+  if (mailbox_->take(incoming_pixels_, incoming_dac_, seen_) && (incoming_pixels_ != pixels_ || incoming_dac_ != dac_)) {
+    pixels_ = incoming_pixels_;
+    dac_ = incoming_dac_;
+    picture_changed_ = dirty_ = true;
+  }
   if (dirty_ && !input.lost && !draw()) input.lost = true;
   return input;
 }

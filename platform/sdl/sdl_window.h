@@ -155,6 +155,7 @@ class SdlWindow {
   // How the window draws ("OpenGL 3.3 core (...)") and what each look cost.
   std::string drawer() const { return presenter_ != nullptr ? presenter_->description() : std::string(); }
   const DrawCost& draw_cost(Look look) const { return costs_[static_cast<std::size_t>(look)]; }
+  std::uint64_t overlay_uploads() const { return presenter_ != nullptr ? presenter_->overlay_uploads() : 0; }
 
   struct Input {
     int keys = 0;         // key presses
@@ -183,8 +184,8 @@ class SdlWindow {
   std::array<DrawCost, all_looks.size()> costs_{};
   std::uint32_t wake_event_ = 0;
   std::uint64_t seen_ = 0;
-  FrameMailbox::Pixels pixels_{};
-  FrameMailbox::Dac dac_{};
+  FrameMailbox::Pixels pixels_{}, incoming_pixels_{};
+  FrameMailbox::Dac dac_{}, incoming_dac_{};
   std::string error_;
 };
 
