@@ -165,6 +165,7 @@
       }
       context.putImageData(image_data, 0, 0);
       retrace.drawn = retrace.latest;
+      if (window.retraceLooks) window.retraceLooks.draw(image_data);  // the picture again, in the chosen look
     }
     requestAnimationFrame(draw);
   }
