@@ -10,7 +10,7 @@
 // with the control beside Fullscreen (kept in the browser's local storage),
 // else sharp. ?canvas2d draws with the 2D canvas even where WebGL 2 is there.
 //
-// page.js calls retraceLooks.draw(image) whenever it gives #screen a new
+// page.js calls retraceLooks.draw(image_data) whenever it gives #screen a new
 // picture.
 (function () {
   'use strict';
@@ -227,20 +227,16 @@
     });
   }
 
-  // The picture last drawn, kept for drawing again at another size or look.
-  const pixels = new Uint8Array(width * height * 4);
-  let have_pixels = false;
+  // The picture last drawn, kept for drawing again at another size or look:
+  // the RGBA page.js gave (a view of the program's memory, so it may have
+  // moved on to a later period, which is as good), or the canvas's own.
+  let pixels = null;
 
-  // `image`: the RGBA that #screen has just been given (an ImageData or its
-  // bytes), to spare reading it back; without it the canvas is read.
+  // `image`: the ImageData that #screen has just been given, to spare
+  // reading it back; without it the canvas is read.
   function draw(image) {
-    if (image !== undefined) {
-      pixels.set(image.data !== undefined ? image.data : image);
-      have_pixels = true;
-    } else if (!have_pixels) {
-      pixels.set(screen_context.getImageData(0, 0, width, height).data);
-      have_pixels = true;
-    }
+    if (image !== undefined) pixels = image.data;
+    if (pixels === null || pixels.length === 0) pixels = screen_context.getImageData(0, 0, width, height).data;
     if (screen.hidden || device_w === 0 || device_h === 0) return;
     if (canvas.width !== device_w || canvas.height !== device_h) {
       canvas.width = device_w;
