@@ -83,6 +83,7 @@ class CaptureSink : public PeriodSink {
 void play(HeadlessDisplay& display, const Options& options) {
   for (std::uint32_t period : options.key_periods) display.schedule_key(period);
   auto show = std::make_unique<Show>(display);  // the pages are too large for the stack
+  display.set_frame_source(&show->progress.frame);
   start_up(*show);
   if (options.stats) print_stats(stderr, display, nullptr);
 }

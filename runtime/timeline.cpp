@@ -64,7 +64,7 @@ void wait_frames(Show& show, int count) {
   for (int i = 0; i < count; ++i) show.platform.wait_retrace();
 }
 
-void step_hold(Show& show) { wait_frames(show, 500); }
+void step_hold(Show& show) { wait_frames(show, step_hold_retraces); }
 
 void step_exit(Show& show) { leave_program(show); }
 

@@ -85,8 +85,8 @@ void boot_decrunch(Show& show) {
     present(show);
     clear_text_line(show);
     print_boot_string(show, 17);  // "decrunching ", cursor at column 12
-    kilobytes += 97253;
-  } while (kilobytes < 16000000);
+    kilobytes += decrunch_step;
+  } while (kilobytes < decrunch_limit);
   print_boot_string(show, 19);  // "CRC error", replacing the last value
 }
 
