@@ -197,6 +197,7 @@ void SdlWindow::close() {
   // about to go away.
   if (mailbox_ != nullptr) mailbox_->set_wake_event(0);
   mailbox_ = nullptr;
+  wake_event_ = 0;
   for (OverlaySlot& slot : overlay_slots_)
     if (slot.texture != nullptr) SDL_DestroyTexture(slot.texture);
   overlay_slots_.clear();
@@ -396,6 +397,13 @@ void SdlWindow::drawable_size(int& width, int& height) const {
   width = height = 0;
   if (renderer_ != nullptr && SDL_GetRendererOutputSize(renderer_, &width, &height) == 0) return;
   if (window_ != nullptr) SDL_GetWindowSize(window_, &width, &height);
+}
+
+void SdlWindow::wake() const {
+  if (wake_event_ == 0) return;
+  SDL_Event event{};
+  event.type = wake_event_;
+  SDL_PushEvent(&event);
 }
 
 bool SdlWindow::draw_overlays() {

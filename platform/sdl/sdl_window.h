@@ -177,6 +177,8 @@ class SdlWindow {
   void set_cursor_visible(bool visible);
   // The drawable's size in pixels (larger than the window's on high-DPI screens).
   void drawable_size(int& width, int& height) const;
+  // Wakes a poll() that is waiting, from any thread, while the window is open.
+  void wake() const;
 
  private:
   bool open_window(bool fullscreen, std::string& error);
