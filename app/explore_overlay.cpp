@@ -109,7 +109,7 @@ void draw_timeline(RgbaImage& out, int width, int scale, std::uint32_t period, s
     if (s.first_period > last_period) break;
     out.fill_rect(x_of(s.first_period), track_y - 2 * scale, std::max(scale, 1), track_h + 4 * scale, 0xFFC040FF);
   }
-  out.fill_rect(x_of(period) - scale, track_y - 3 * scale, 3 * scale, track_h + 6 * scale, 0xFFFFFFFF);
+  out.fill_rect(x_of(period) - scale, track_y - 3 * scale, 2 * scale + 1, track_h + 6 * scale, 0xFFFFFFFF);  // centred on the period
   const Section& section = section_of(period);
   const std::string label = period_time_text(period) + "  " + std::to_string(period) + "  " + section.title +
                             (section.in_relief ? " in relief" : "");
@@ -203,47 +203,65 @@ std::vector<std::string> wrap(const std::string& text, std::size_t columns) {
   return lines;
 }
 
-void draw_inspector(RgbaImage& out, int width, int height, const PeriodPicture& picture, const PeriodPages& pages,
-                    const InspectorView& view, const std::string& header) {
-  out.resize(width, height);
-  out.fill(0x101010F0);
+InspectorLayout inspector_layout(int width, int height, const PageRoles& roles) {
+  InspectorLayout layout;
   const int scale = inspector_scale(width, height);
-  std::array<std::uint32_t, 256> rgba{};
-  convert_colour_table(picture.dac.data(), rgba_layout, reinterpret_cast<std::uint8_t*>(rgba.data()));
-
   const int m = 6 * scale, line = 10 * scale;
-  out.text(m, m, scale, header, text_colour);
-
   // The pages on the left, two by two; the colour table on the right.
   const int top = m + line + m;
   const int palette_w = std::max(std::min(width * 3 / 10, height - top - m - 5 * line), 16);
   const int pages_w = width - palette_w - 3 * m;
   const int tile_w = (pages_w - m) / 2, tile_h = (height - top - m) / 2;
+  for (int p = 0; p < page_count; ++p) {
+    const Page name = static_cast<Page>(p);
+    InspectorLayout::Tile& tile = layout.pages[static_cast<std::size_t>(p)];
+    tile.label_x = m + (p % 2) * (tile_w + m);
+    tile.label_y = top + (p / 2) * tile_h;
+    tile.picture_view = roles.draw == name || roles.show == name;
+    const PageTile t = fit_page(tile.label_x, tile.label_y + line, tile_w, tile_h - line - m, tile.picture_view);
+    tile.x = t.x, tile.y = t.y, tile.w = t.w, tile.h = t.h;
+  }
+  layout.palette_x = width - palette_w - m;
+  layout.palette_y = top + line;
+  layout.cell = std::max(palette_w / 16, 1);
+  layout.notes_y = layout.palette_y + 16 * layout.cell + m;
+  layout.notes_columns = std::max(palette_w / (8 * scale), 8);
+  return layout;
+}
+
+void draw_inspector(RgbaImage& out, int width, int height, const PeriodPicture& picture, const PeriodPages& pages,
+                    const InspectorView& view, const std::string& header) {
+  out.resize(width, height);
+  out.fill(0x101010FF);  // opaque: the picture behind would show through the pages
+  const int scale = inspector_scale(width, height);
+  const int m = 6 * scale, line = 10 * scale;
+  std::array<std::uint32_t, 256> rgba{};
+  convert_colour_table(picture.dac.data(), rgba_layout, reinterpret_cast<std::uint8_t*>(rgba.data()));
+  const InspectorLayout layout = inspector_layout(width, height, pages.roles);
+  out.text(m, m, scale, header, text_colour);
+
   static constexpr const char* names[page_count] = {"page_a", "page_b", "page_c", "page_d"};
   std::string hovered;
   for (int p = 0; p < page_count; ++p) {
-    const Page name = static_cast<Page>(p);
-    const int x = m + (p % 2) * (tile_w + m), y = top + (p / 2) * tile_h;
-    const std::string roles = roles_of(name, pages.roles);
-    const bool picture_view = pages.roles.draw == name || pages.roles.show == name;
-    out.text(x, y, scale, names[p] + roles + (picture_view ? "" : "  (as a 256x256 map)"),
+    const InspectorLayout::Tile& t = layout.pages[static_cast<std::size_t>(p)];
+    const std::string roles = roles_of(static_cast<Page>(p), pages.roles);
+    out.text(t.label_x, t.label_y, scale, names[p] + roles + (t.picture_view ? "" : "  (as a 256x256 map)"),
              roles.empty() ? dim_text : text_colour);
-    const PageTile t = fit_page(x, y + line, tile_w, tile_h - line - m, picture_view);
     if (t.w <= 0 || t.h <= 0) continue;
-    draw_page(out, t, pages.pages[static_cast<std::size_t>(p)], rgba);
+    const PageTile tile{t.x, t.y, t.w, t.h, t.picture_view};
+    draw_page(out, tile, pages.pages[static_cast<std::size_t>(p)], rgba);
     if (view.mouse_x >= t.x && view.mouse_x < t.x + t.w && view.mouse_y >= t.y && view.mouse_y < t.y + t.h) {
-      const int cols = picture_view ? screen_width : 256, rows = picture_view ? screen_height : 256;
+      const int cols = t.picture_view ? screen_width : 256, rows = t.picture_view ? screen_height : 256;
       const int u = (view.mouse_x - t.x) * cols / t.w, v = (view.mouse_y - t.y) * rows / t.h;
       const int index = pages.pages[static_cast<std::size_t>(p)].bytes[static_cast<std::size_t>(v * cols + u)];
-      hovered = std::string(names[p]) + (picture_view ? " x " : " column ") + std::to_string(u) +
-                (picture_view ? " y " : " row ") + std::to_string(v) + ": entry " + std::to_string(index) +
+      hovered = std::string(names[p]) + (t.picture_view ? " x " : " column ") + std::to_string(u) +
+                (t.picture_view ? " y " : " row ") + std::to_string(v) + ": entry " + std::to_string(index) +
                 ", levels " + levels_text(picture.dac.data(), index);
     }
   }
 
-  const int px = width - palette_w - m, py = top;
-  out.text(px, py, scale, "colour table", text_colour);
-  const int cell = std::max(palette_w / 16, 1), grid_y = py + line;
+  const int px = layout.palette_x, grid_y = layout.palette_y, cell = layout.cell;
+  out.text(px, grid_y - line, scale, "colour table", text_colour);
   for (int e = 0; e < 256; ++e) {
     const std::uint8_t* c = reinterpret_cast<const std::uint8_t*>(&rgba[static_cast<std::size_t>(e)]);
     const std::uint32_t colour = std::uint32_t{c[0]} << 24 | std::uint32_t{c[1]} << 16 | std::uint32_t{c[2]} << 8 | 0xFF;
@@ -255,9 +273,9 @@ void draw_inspector(RgbaImage& out, int width, int height, const PeriodPicture& 
     hovered = "entry " + std::to_string(e) + ": levels " + levels_text(picture.dac.data(), e);
     out.fill_rect(px + (e % 16) * cell, grid_y + (e / 16) * cell + cell - 2 * scale, cell, 2 * scale, 0xFFFFFFFF);
   }
-  int y = grid_y + 16 * cell + m;
-  const std::size_t columns = static_cast<std::size_t>(std::max(palette_w / (8 * scale), 8));
-  for (const std::string& l : wrap("levels are 6-bit, 0 to 63, red green blue", columns)) {
+  int y = layout.notes_y;
+  const std::size_t columns = static_cast<std::size_t>(layout.notes_columns);
+  for (const std::string& l : wrap("levels: red green blue, 0-63", columns)) {
     out.text(px, y, scale, l, dim_text);
     y += line;
   }

@@ -4,6 +4,7 @@
 // inspector. Each is an RGBA image drawn here on the CPU, in the show's own
 // 8x8 font; the window only places them.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -55,6 +56,21 @@ struct InspectorView {
 };
 void draw_inspector(RgbaImage& out, int width, int height, const PeriodPicture& picture, const PeriodPages& pages,
                     const InspectorView& view, const std::string& header);
+
+// Where the inspector puts things in a window of width x height: each page's
+// picture (in its picture view, 320x200 shown 4:3, when it is drawn into or
+// shown; else as the 256x256 map it holds), and the 16x16 colour swatches.
+struct InspectorLayout {
+  struct Tile {
+    int label_x = 0, label_y = 0;
+    int x = 0, y = 0, w = 0, h = 0;  // the page's picture
+    bool picture_view = true;
+  };
+  std::array<Tile, page_count> pages{};
+  int palette_x = 0, palette_y = 0, cell = 1;  // entry e at (x + (e % 16) cell, y + (e / 16) cell)
+  int notes_y = 0, notes_columns = 8;          // the text under the swatches
+};
+InspectorLayout inspector_layout(int width, int height, const PageRoles& roles);
 int inspector_scale(int width, int height);
 
 // Words of `text` in lines of at most `columns` characters (longer words alone).
