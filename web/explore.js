@@ -138,6 +138,7 @@
         active: true, last: this.last, period: -1, frame: 0, playing: false, speed: 1,
         prepared: false, overlay: false, inspector: false, sections: this.sections,
         info: [], roles: null, pointed: null, layout: null,
+        seek: (period) => this.seek(period),  // as a control asks for it (bench/web_seek.mjs)
       };
       this.state = state;
       page.state.explore = state;
