@@ -404,6 +404,7 @@
     set_inspector(on) {
       this.inspector_on = on;
       this.inspector.hidden = !on;
+      document.body.classList.toggle('inspecting', on);
       this.inspected = -1;
       this.M._explore_keep_pages(on);  // with pages kept, the shown picture is taken again
       this.refresh();
@@ -541,21 +542,33 @@
       const dac = heap.subarray(M._explore_dac() >>> 0, (M._explore_dac() >>> 0) + 768);
       const text = (t, x, y, colour = '#ccc') => this.text.draw(context, t, x, y, scale, colour);
 
+      // The header, on two lines where one is too narrow.
       let y = margin;
-      text(`period ${this.shown} / ${this.last}  frame ${this.frame}  ${this.section_of(this.shown).title}`,
-        margin, y, '#fff');
+      const head = `period ${this.shown} / ${this.last}  frame ${this.frame}`;
+      const section = this.section_of(this.shown).title;
+      if (GlyphText.width(`${head}  ${section}`, scale) <= W - 2 * margin) {
+        text(`${head}  ${section}`, margin, y, '#fff');
+      } else {
+        text(head, margin, y, '#fff');
+        y += line;
+        text(section, margin, y, '#fff');
+      }
       y += line + margin;
 
-      // The pages, each in the picture's 4:3 shape.
-      const page_w = Math.floor((W - 2 * margin - 3 * margin) / 4);
+      // The pages, each in the picture's 4:3 shape: four in a row, or two
+      // rows of two where a row of four leaves no room for their labels.
+      const across = (W - 5 * margin) / 4 >= GlyphText.width('page A: draw show', scale) ? 4 : 2;
+      const page_w = Math.floor((W - (across + 1) * margin) / across);
       const page_h = Math.floor((page_w * 3) / 4);
+      const page_row = line + page_h + margin;
       const role_of = roles.map((_, r) => M._explore_role(r));
       this.state.roles = Object.fromEntries(roles.map((name, r) => [name, 'ABCD'[role_of[r]]]));
       const pages = [];
       for (let p = 0; p < 4; p++) {
-        const x = margin + p * (page_w + margin);
+        const x = margin + (p % across) * (page_w + margin);
+        const top = y + Math.floor(p / across) * page_row;
         const held = roles.filter((_, r) => role_of[r] === p);
-        text(`page ${'ABCD'[p]}${held.length ? ': ' + held.join(' ') : ''}`, x, y, held.length ? '#fff' : '#888');
+        text(`page ${'ABCD'[p]}${held.length ? ': ' + held.join(' ') : ''}`, x, top, held.length ? '#fff' : '#888');
         const bytes = heap.subarray(M._explore_page(p) >>> 0, (M._explore_page(p) >>> 0) + pixels);
         const off = this.inspector_pages[p];
         if (this.inspected !== this.shown) {
@@ -564,15 +577,15 @@
           for (let i = 0; i < pixels; i++) words[i] = colours[bytes[i]];
           off.getContext('2d').putImageData(image, 0, 0);
         }
-        context.drawImage(off, x, y + line, page_w, page_h);
-        pages.push({ x, y: y + line, bytes });
+        context.drawImage(off, x, top + line, page_w, page_h);
+        pages.push({ x, y: top + line, bytes });
       }
       this.inspected = this.shown;
-      y += line + page_h + margin;
+      y += (4 / across) * page_row;
 
       // The colour table: 32 x 8 or 16 x 16 swatches, whichever is larger,
-      // above the room the bar takes.
-      const room_h = H - y - line - margin - Math.round(56 * ratio);
+      // above the room the bar takes along the window's bottom.
+      const room_h = H - y - 2 * line - margin - Math.ceil(this.bar.getBoundingClientRect().height * ratio);
       const room_w = W - 2 * margin;
       const grids = [[32, 8], [16, 16]].map(([cols, rows]) =>
         ({ cols, rows, size: Math.max(1, Math.floor(Math.min(room_w / cols, room_h / rows))) }));
@@ -618,8 +631,14 @@
         context.strokeRect(x + 0.5, sy + 0.5, grid.size - 1, grid.size - 1);
         context.strokeStyle = '#000';
         context.strokeRect(x + 1.5 + scale, sy + 1.5 + scale, grid.size - 3 - 2 * scale, grid.size - 3 - 2 * scale);
-        text(`${where}colour ${entry}: ${dac[3 * entry]} ${dac[3 * entry + 1]} ${dac[3 * entry + 2]} (6-bit red green blue)`,
-          margin, name_y, '#fff');
+        const name = `${where}colour ${entry}`;
+        const levels = `6-bit levels ${dac[3 * entry]} ${dac[3 * entry + 1]} ${dac[3 * entry + 2]}`;
+        if (GlyphText.width(`${name}: ${levels}`, scale) <= W - 2 * margin) {
+          text(`${name}: ${levels}`, margin, name_y, '#fff');
+        } else {
+          text(name, margin, name_y, '#fff');
+          text(levels, margin, name_y + line, '#fff');
+        }
       } else {
         text('colour table: point at a swatch or a pixel', margin, name_y, '#888');
       }

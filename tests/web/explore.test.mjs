@@ -318,10 +318,25 @@ describe('explore mode in the browser', () => {
       for (let i = 0; i < 8; i++) await page.keyboard.press('[');
       assert.equal((await explore_state(page)).speed, 1 / 16);
       await page.keyboard.press(' ');
-      const state = await explore_state(page);
+      let state = await explore_state(page);
       assert.equal(state.playing, false);
       assert.equal(await hash(page), `#p=${state.period}`, 'pausing writes the address');
       await assert_canvas_is(page, state.period, 'paused after playing');
+
+      // Playing stops at the last period; playing from there starts again at 0.
+      await page.keyboard.press('Backspace');
+      await page.evaluate((p) => { location.hash = `#p=${p}`; }, last - 20);
+      await page.waitForFunction((p) => window.retrace.explore.period === p, last - 20);
+      await page.keyboard.press(' ');
+      await page.waitForFunction(() => !window.retrace.explore.playing, null, { timeout: 5_000 });
+      state = await explore_state(page);
+      assert.equal(state.period, last, 'played to the end');
+      assert.equal(await hash(page), `#p=${last}`);
+      await assert_canvas_is(page, last, 'at the end');
+      await page.keyboard.press(' ');
+      state = await explore_state(page);
+      assert.equal(state.playing, true);
+      assert.ok(state.period < 35, `from the start again: ${state.period}`);
       assert.deepEqual(errors, []);
       await page.close();
     });
@@ -496,6 +511,19 @@ describe('explore mode in the browser', () => {
       assert.equal(await hash(page), `#p=${state.period}`);
       assert.deepEqual(errors, []);
       await page.close();
+
+      // A link pasted while watching opens explore mode there, paused.
+      const pasted = await browser.newPage({ viewport: { width: 1280, height: 720 } });
+      pasted.on('pageerror', (error) => errors.push(error));
+      await pasted.goto(url);
+      await pasted.waitForFunction(() => window.retrace.running && window.retrace.period >= 10);
+      await pasted.evaluate(() => { location.hash = '#p=2997'; });
+      await pasted.waitForFunction(() => window.retrace.explore?.period === 2997, null, { timeout: 10_000 });
+      assert.equal((await explore_state(pasted)).playing, false);
+      assert.equal(await pasted.evaluate(() => window.retrace.running), false);
+      await assert_canvas_is(pasted, 2997, 'a link pasted while watching');
+      assert.deepEqual(errors, []);
+      await pasted.close();
 
       const opened = await open('?explore');
       state = await explore_state(opened.page);
