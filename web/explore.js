@@ -119,7 +119,6 @@
 
       this.shown = -1;
       this.frame = 0;
-      this.border = 0;
       this.playing = false;
       this.speed = 0;          // the exponent: 2^speed periods per retrace
       this.clock = null;       // while playing: retraces since the last start, on the page's clock
@@ -275,8 +274,7 @@
       page.context.putImageData(this.image, 0, 0);
       this.shown = M._explore_period() >>> 0;
       this.frame = M._explore_frame() >>> 0;
-      this.border = M.HEAPU32[(M._explore_colours() >>> 0) >>> 2];
-      page.set_border(this.border);
+      page.set_border(M.HEAPU32[(M._explore_colours() >>> 0) >>> 2]);
       page.state.drawn = this.shown;
       this.refresh();
     }

@@ -200,7 +200,6 @@
   }
   window.addEventListener('keydown', (event) => {
     if (not_keystrokes.has(event.key)) return;
-    if (event.target instanceof HTMLButtonElement) return;  // the page's own buttons, not the PC's keyboard
     key_press();
   });
   canvas.addEventListener('pointerdown', key_press);
