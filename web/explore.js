@@ -9,8 +9,8 @@
 // and asks it first whether the page should open exploring.
 //
 // Every seek that a control asks for is recorded as performance.measure
-// 'seek', from the request to the picture drawn; the first picture, which
-// runs the show from its start, as 'open'. The page's state for the browser
+// 'seek', from the input event that asked for it to the picture drawn; the
+// first picture, which runs the show from its start, as 'open'. The page's state for the browser
 // tests is window.retrace.explore.
 (function (root) {
   'use strict';
@@ -23,12 +23,20 @@
   const slowest = -4;                // speeds are 2^e: 1/16x ...
   const fastest = 2;                 // ... 4x
   const bar_rest_ms = 2000;          // the bar hides after this long without pointer movement
-  const prepare_idle_ms = 8;         // running ahead per animation frame while paused ...
-  const prepare_playing_ms = 3;      // ... and while playing
+  const run_ahead_ms = 4;            // one slice of running ahead: the longest a key waits for it
   const roles = ['draw', 'show', 'map'];
 
   let page = null;  // page.js's hooks
   let ex = null;    // the explorer, once open
+
+  // Zero-delay task hand-off: unlike setTimeout(0) it is never clamped.
+  const channel = new MessageChannel();
+  const soon_queue = [];
+  channel.port1.onmessage = () => soon_queue.shift()();
+  function soon(task) {
+    soon_queue.push(task);
+    channel.port2.postMessage(0);
+  }
 
   // The period a fragment asks for: null without '#p=', else the nearest
   // period of the show, 0 for what is not a number.
@@ -129,6 +137,7 @@
       this.pointer = null;     // the pointer over the inspector, in its pixels
       this.wheel = 0;
       this.image = null;
+      this.request = null;     // when the input event being handled happened
 
       // What the tests read: where the player is, what the overlay says, and
       // what the inspector shows (roles as page letters, the entry the
@@ -144,6 +153,17 @@
 
       this.build();
       requestAnimationFrame((now) => this.tick(now));
+      soon(() => this.run_ahead());
+    }
+
+    // Handles an input event, whose time the seeks it asks for start from.
+    asked(event, action) {
+      this.request = event.timeStamp;
+      try {
+        action();
+      } finally {
+        this.request = null;
+      }
     }
 
     // The page's parts of explore mode: the bar, the overlay, the inspector.
@@ -177,7 +197,7 @@
       this.speed_label = this.bar.querySelector('.speed');
       this.play_button = this.bar.querySelector('[data-act=play]');
 
-      this.bar.addEventListener('click', (event) => {
+      this.bar.addEventListener('click', (event) => this.asked(event, () => {
         const button = event.target.closest('button');
         if (!button) return;
         const act = button.dataset.act;
@@ -186,14 +206,14 @@
         else if (act === 'forward') this.step(1);
         else if (act === 'slower') this.set_speed(this.speed - 1);
         else if (act === 'faster') this.set_speed(this.speed + 1);
-      });
+      }));
 
       // The scrub bar: a press or a drag seeks there. Pointer moves come at
       // most once per animation frame, so each one seeks at once.
       const scrub_to = (event) => {
         const box = this.scrub.getBoundingClientRect();
         const at = Math.min(1, Math.max(0, (event.clientX - box.left) / box.width));
-        this.seek(Math.round(at * this.last));
+        this.asked(event, () => this.seek(Math.round(at * this.last)));
       };
       this.scrub.addEventListener('pointerdown', (event) => {
         if (event.button !== 0) return;
@@ -212,7 +232,7 @@
       // the wheel steps periods (up: forward).
       page.canvas.addEventListener('pointerdown', (event) => {
         if (event.pointerType === 'mouse') {
-          if (event.button === 0) this.toggle();
+          if (event.button === 0) this.asked(event, () => this.toggle());
         } else if (this.bar.classList.contains('awake')) {
           this.bar_rest(0);
         } else {
@@ -230,7 +250,7 @@
         } else {
           steps = Math.sign(event.deltaY);
         }
-        if (steps !== 0) this.step(-steps);
+        if (steps !== 0) this.asked(event, () => this.step(-steps));
       }, { passive: false });
 
       window.addEventListener('pointermove', (event) => {
@@ -243,7 +263,7 @@
       });
       this.bar.addEventListener('pointerenter', () => { this.bar_hover = true; });
       this.bar.addEventListener('pointerleave', () => { this.bar_hover = false; this.bar_wake(); });
-      window.addEventListener('keydown', (event) => this.key(event));
+      window.addEventListener('keydown', (event) => this.asked(event, () => this.key(event)));
       window.addEventListener('resize', () => this.refresh());
       this.bar_wake();
     }
@@ -281,7 +301,7 @@
 
     // A seek asked for by a control: the playing state stays as it is.
     seek(period) {
-      const start = performance.now();
+      const start = Math.min(this.request ?? Infinity, performance.now());
       period = Math.min(this.last, Math.max(0, Math.round(period)));
       this.show(period);
       performance.measure('seek', { start, end: performance.now(), detail: { period: this.shown } });
@@ -432,8 +452,7 @@
 
     // One animation frame: playing moves on by the retraces that have
     // ended since it started, 2^speed periods each (never a blend: slow
-    // speeds hold a picture, fast ones skip); spare time runs the engine
-    // ahead until it covers the whole show.
+    // speeds hold a picture, fast ones skip).
     tick(now) {
       if (this.playing) {
         const retraces = this.clock.ended(now);
@@ -441,11 +460,16 @@
         if (target !== this.shown) this.show(target);
         if (target >= this.last) this.pause();
       }
-      if (!this.prepared) {
-        this.prepared = this.M._explore_prepare(this.playing ? prepare_playing_ms : prepare_idle_ms) !== 0;
-        this.state.prepared = this.prepared;
-      }
       requestAnimationFrame((t) => this.tick(t));
+    }
+
+    // Runs the engine ahead, one short slice per task, until it covers the
+    // whole show and every seek is fast: input and animation frames get
+    // their turn between two slices.
+    run_ahead() {
+      this.prepared = this.M._explore_prepare(run_ahead_ms) !== 0;
+      this.state.prepared = this.prepared;
+      if (!this.prepared) soon(() => this.run_ahead());
     }
 
     refresh() {
