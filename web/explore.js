@@ -378,7 +378,7 @@
     key(event) {
       if (event.ctrlKey || event.altKey || event.metaKey) return;
       const on_button = event.target instanceof Element && event.target.closest('button') !== null;
-      const in_bar = event.target instanceof Element && event.target.closest('#bar') !== null;
+      const on_control = on_button || (event.target instanceof Element && event.target.closest('[tabindex]') !== null);
       const shift = event.shiftKey;
       switch (event.key) {
         case ' ':
@@ -398,12 +398,12 @@
         case 'Backspace': this.set_speed(0); break;
         case 'i': case 'I': this.set_overlay(!this.overlay_on); break;
         case 'Tab':
-          if (in_bar || shift) return;
+          if (on_control || shift) return;
           this.set_inspector(!this.inspector_on);
           break;
         case 'Escape':  // closes the inspector, or gives the keys back to the picture
           if (this.inspector_on) this.set_inspector(false);
-          else if (in_bar) event.target.blur();
+          else if (on_control) event.target.blur();
           else return;
           break;
         case 'f': case 'F': page.toggle_fullscreen(); break;
@@ -669,7 +669,12 @@
 
   // Opens explore mode at `period`, playing or paused; the play under way,
   // if any, ends first.
+  let opening = null;
   function open(period, playing) {
+    if (opening !== null) {
+      opening.then(() => open(period, playing));
+      return;
+    }
     if (ex !== null) {
       ex.seek(period);
       if (playing) ex.play();
@@ -677,7 +682,8 @@
       return;
     }
     const start = performance.now();
-    page.stop_watching().then(() => {
+    opening = page.stop_watching().then(() => {
+      opening = null;
       page.show_picture();
       ex = new Explorer(page.module());
       const at = Math.min(ex.last, Math.max(0, period));
