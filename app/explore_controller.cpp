@@ -88,12 +88,15 @@ void ExploreController::set_speed(int exponent, Clock::time_point now) {
 
 void ExploreController::next_section(Clock::time_point now) {
   update(now);
+  // From the last section on to the end, as players do after the last chapter.
+  std::uint32_t to = last_;
   for (const Section& s : show_sections()) {
     if (s.first_period > period_ && s.first_period <= last_) {
-      seek(s.first_period, now);
-      return;
+      to = s.first_period;
+      break;
     }
   }
+  seek(to, now);
 }
 
 void ExploreController::previous_section(Clock::time_point now) {

@@ -308,6 +308,9 @@ void Explorer::handle(const WindowEvent& e, Clock::time_point now, bool& quit) {
         dragging_ = true;
         control.seek(timeline_period_at(e.x, width, scale, last_period_), now);
         moved();
+      } else if (!inspector_) {
+        control.toggle_pause(now);  // a click on the picture, as on a video page
+        moved();
       }
       break;
     case WindowEvent::Kind::mouse_up:

@@ -44,7 +44,7 @@ TEST(ExploreController, KeysMoveTheTransportAsPlayersDo) {
       {"next section twice", 2436, true, {{Key::page_down}, {Key::page_down}}, 2435 + 606, true, 0},
       {"previous goes to the section's start first", 3100, true, {{Key::page_up}}, 2435 + 606, true, 0},
       {"then to the one before", 2435 + 606, true, {{Key::page_up}}, 2441, true, 0},
-      {"no next section after the last", 5900, true, {{Key::page_down}}, 5900, true, 0},
+      {"after the last section, the end", 5900, true, {{Key::page_down}}, last, true, 0},
       {"space plays", 10, true, {{Key::space}}, 10, false, 0},
       {"space at the end plays from the start", last, true, {{Key::space}}, 0, false, 0},
       {"speeds stop at 4x", 0, true, {{Key::right_bracket}, {Key::right_bracket}, {Key::right_bracket}}, 0, true, 2},
@@ -59,6 +59,19 @@ TEST(ExploreController, KeysMoveTheTransportAsPlayersDo) {
     EXPECT_EQ(control.paused(), c.paused_after) << c.name;
     EXPECT_EQ(control.speed(), c.speed) << c.name;
   }
+}
+
+// A run that a key ends early: no section after its end, nothing past it.
+TEST(ExploreController, ARunEndedEarlyEndsTheTransportThere) {
+  const std::uint32_t short_last = run_last_period({100});  // frame 1, period 2436
+  ExploreController control(short_last, 100, true, Clock::time_point{});
+  control.press(Key::page_down, false, Clock::time_point{});
+  EXPECT_EQ(control.period(), 2436u);
+  control.press(Key::page_down, false, Clock::time_point{});
+  control.press(Key::right, false, Clock::time_point{});
+  EXPECT_EQ(control.period(), short_last);
+  control.press(Key::space, false, Clock::time_point{});
+  EXPECT_EQ(control.period(), 0u) << "play again from the start";
 }
 
 TEST(ExploreController, KeysThatAskTheWindowForSomething) {

@@ -577,9 +577,11 @@
       }
       y += line + margin;
 
-      // The pages, each in the picture's 4:3 shape: four in a row, or two
-      // rows of two where a row of four leaves no room for their labels.
-      const across = (W - 5 * margin) / 4 >= GlyphText.width('page A: draw show', scale) ? 4 : 2;
+      // The pages as the show uses them: those drawn into or shown in their
+      // 320x200 picture view, in the picture's 4:3 shape; the others as the
+      // 256x256 maps they hold, square. Four in a row, or two rows of two
+      // where a row of four leaves no room for their labels.
+      const across = (W - 5 * margin) / 4 >= GlyphText.width('page_a: draw, show', scale) ? 4 : 2;
       const page_w = Math.floor((W - (across + 1) * margin) / across);
       const page_h = Math.floor((page_w * 3) / 4);
       const page_row = line + page_h + margin;
@@ -590,17 +592,25 @@
         const x = margin + (p % across) * (page_w + margin);
         const top = y + Math.floor(p / across) * page_row;
         const held = roles.filter((_, r) => role_of[r] === p);
-        text(`page ${'ABCD'[p]}${held.length ? ': ' + held.join(' ') : ''}`, x, top, held.length ? '#fff' : '#888');
-        const bytes = heap.subarray(M._explore_page(p) >>> 0, (M._explore_page(p) >>> 0) + pixels);
+        const picture_view = held.includes('draw') || held.includes('show');
+        const view = picture_view ? { cols: width, rows: height } : { cols: 256, rows: 256 };
+        text(`page_${'abcd'[p]}${held.length ? ': ' + held.join(', ') : ''}${picture_view ? '' : '  (a 256x256 map)'}`,
+          x, top, held.length ? '#fff' : '#888');
+        const bytes = heap.subarray(M._explore_page(p) >>> 0, (M._explore_page(p) >>> 0) + view.cols * view.rows);
         const off = this.inspector_pages[p];
-        if (this.inspected !== this.shown) {
-          const image = new ImageData(width, height);
+        if (this.inspected !== this.shown || off.width !== view.cols) {
+          off.width = view.cols;
+          off.height = view.rows;
+          const image = new ImageData(view.cols, view.rows);
           const words = new Uint32Array(image.data.buffer);
-          for (let i = 0; i < pixels; i++) words[i] = colours[bytes[i]];
+          for (let i = 0; i < words.length; i++) words[i] = colours[bytes[i]];
           off.getContext('2d').putImageData(image, 0, 0);
         }
-        context.drawImage(off, x, top + line, page_w, page_h);
-        pages.push({ x, y: top + line, bytes });
+        // A map keeps its square shape inside the page's place, centred.
+        const w = picture_view ? page_w : page_h;
+        const px = x + Math.floor((page_w - w) / 2);
+        context.drawImage(off, px, top + line, w, page_h);
+        pages.push({ x: px, y: top + line, w, h: page_h, bytes, cols: view.cols, rows: view.rows });
       }
       this.inspected = this.shown;
       y += (4 / across) * page_row;
@@ -629,18 +639,19 @@
         const row = Math.floor((at.y - y) / grid.size);
         if (col >= 0 && col < grid.cols && row >= 0 && row < grid.rows) entry = row * grid.cols + col;
         pages.forEach((pg, p) => {
-          const px = Math.floor(((at.x - pg.x) * width) / page_w);
-          const py = Math.floor(((at.y - pg.y) * height) / page_h);
-          if (px >= 0 && px < width && py >= 0 && py < height) {
-            entry = pg.bytes[py * width + px];
-            where = `page ${'ABCD'[p]} ${px},${py}: `;
+          const px = Math.floor(((at.x - pg.x) * pg.cols) / pg.w);
+          const py = Math.floor(((at.y - pg.y) * pg.rows) / pg.h);
+          if (at.x >= pg.x && px < pg.cols && at.y >= pg.y && py < pg.rows) {
+            entry = pg.bytes[py * pg.cols + px];
+            where = `page_${'abcd'[p]} ${px},${py}: `;
             on_page = { page: 'ABCD'[p], x: px, y: py };
           }
         });
       }
       this.state.layout = {
         table: { x: margin / ratio, y: y / ratio, cols: grid.cols, rows: grid.rows, size: grid.size / ratio },
-        pages: pages.map((pg) => ({ x: pg.x / ratio, y: pg.y / ratio, width: page_w / ratio, height: page_h / ratio })),
+        pages: pages.map((pg) => ({ x: pg.x / ratio, y: pg.y / ratio, width: pg.w / ratio, height: pg.h / ratio,
+          cols: pg.cols, rows: pg.rows })),
       };
       this.state.pointed = entry < 0 ? null
         : { entry, levels: Array.from(dac.subarray(3 * entry, 3 * entry + 3)), on_page };

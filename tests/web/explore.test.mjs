@@ -368,6 +368,10 @@ describe('explore mode in the browser', () => {
       assert.equal(state.inspector, true);
       assert.ok(await page.locator('#inspector').isVisible());
       assert.deepEqual(state.roles, { draw: 'B', show: 'B', map: 'A' }, 'roles at 3000');
+      // The map page as the 256x256 map it holds, the shown one in its picture view.
+      assert.deepEqual([state.layout.pages[0].cols, state.layout.pages[0].rows], [256, 256]);
+      assert.equal(state.layout.pages[0].width, state.layout.pages[0].height, 'a map is square');
+      assert.deepEqual([state.layout.pages[1].cols, state.layout.pages[1].rows], [320, 200]);
       await assert_canvas_is(page, 3000, 'with the inspector');
 
       // The pointer on a pixel of the shown page names that pixel's entry, with
