@@ -13,6 +13,7 @@ inline constexpr const char* video_module = "libretrace_video.so";
 inline constexpr const char* video_entry = "retrace_new_video_writer";
 inline constexpr const char* window_module = "libretrace_window.so";
 inline constexpr const char* window_entry = "retrace_play_in_window";
+inline constexpr const char* explore_entry = "retrace_explore_in_window";
 
 // Loads `module` from the executable's directory and returns its `entry`, or
 // null with `error` saying why.

@@ -1,7 +1,7 @@
 #pragma once
-// Images drawn over the picture at the screen's own resolution: text, panels,
-// a timeline bar. The window draws them after the picture, in list order,
-// each at its place one texel to one screen pixel, blended by its alpha.
+// An image a window draws over the picture, 1:1 at a place in its drawable
+// pixels, blended by its alpha. Backend-free: the players make them, the
+// window backends draw them.
 
 #include <cstdint>
 
@@ -9,7 +9,7 @@ namespace retrace {
 
 struct OverlayImage {
   // Where it goes, in the drawing surface's pixels from its top-left corner
-  // (SdlWindow::output_size); it may reach past the edges.
+  // (SdlWindow::drawable_size); it may reach past the edges.
   int x = 0, y = 0, w = 0, h = 0;
   // w * h pixels, rows from the top, 4 bytes each: red, green, blue and a
   // straight (not premultiplied) alpha, 0 transparent to 255 opaque. Read

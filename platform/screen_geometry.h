@@ -8,8 +8,8 @@
 
 namespace retrace {
 
-inline constexpr int picture_width = 320;
-inline constexpr int picture_height = 200;
+inline constexpr int picture_columns = 320;
+inline constexpr int picture_rows = 200;
 
 // A rectangle in screen pixels, from the top-left corner.
 struct ScreenRect {
@@ -40,8 +40,8 @@ constexpr ScreenRect letterbox_rect(int screen_w, int screen_h) {
 // (200k rows, 800k/3 columns) fits the screen; 0 when not even one does.
 constexpr int integer_scale_factor(int screen_w, int screen_h) {
   if (screen_w <= 0 || screen_h <= 0) return 0;
-  int k = screen_h / picture_height;
-  while (k > 0 && four_by_three_width(k * picture_height) > screen_w) --k;
+  int k = screen_h / picture_rows;
+  while (k > 0 && four_by_three_width(k * picture_rows) > screen_w) --k;
   return k;
 }
 
@@ -53,7 +53,7 @@ constexpr ScreenRect integer_scale_rect(int screen_w, int screen_h) {
   const int k = integer_scale_factor(screen_w, screen_h);
   if (k == 0) return letterbox_rect(screen_w, screen_h);
   ScreenRect r;
-  r.h = k * picture_height;
+  r.h = k * picture_rows;
   r.w = four_by_three_width(r.h);
   r.x = (screen_w - r.w) / 2;
   r.y = (screen_h - r.h) / 2;

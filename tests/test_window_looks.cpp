@@ -61,8 +61,8 @@ const ShowPictures::Stretch* shown_stretch(Sample&& sample) {
 
 // Screenshots until one shows a lit boot picture that `identify` names.
 template <class Identify>
-std::pair<Image, const ShowPictures::Stretch*> catch_boot_picture(XConnection& x, unsigned long window, Retrace& retrace,
-                                                                  Identify&& identify) {
+std::pair<Image, const ShowPictures::Stretch*> catch_boot_picture(XConnection& x, unsigned long window,
+                                                                  testing::Retrace& retrace, Identify&& identify) {
   const auto until = Clock::now() + 60s;
   while (retrace.running() && Clock::now() < until) {
     std::this_thread::sleep_for(150ms);
@@ -149,7 +149,7 @@ Evenness measure_evenness(const Image& shot, const ShowPictures::Stretch& pictur
 // A boot picture caught in a window of the sharp or pixels look: every
 // picture pixel's middle shows that pixel's own colour.
 std::pair<Image, const ShowPictures::Stretch*> catch_exact_look(XConnection& x, unsigned long window,
-                                                                Retrace& retrace) {
+                                                                testing::Retrace& retrace) {
   return catch_boot_picture(x, window, retrace, [&](const Image& shot) -> const ShowPictures::Stretch* {
     const ScreenRect r = picture_rect(shot.w, shot.h, false);
     const auto sample = [&](int px, int py) {
@@ -184,7 +184,7 @@ TEST(WindowLooks, SharpMatchesTheCpuScalingAndEveryRowAndColumnIsEven) {
     SCOPED_TRACE(c.name);
     Xvfb server(c.screen_w, c.screen_h);
     if (!server.running()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
-    Retrace retrace(server.display(), look_args(c, "sharp"));
+    testing::Retrace retrace(look_args(c, "sharp"), on_server(server));
     XConnection x(server.display());
     const unsigned long window = wait_for_window(x, retrace);
     ASSERT_NE(window, 0u) << retrace.error_text();
@@ -213,7 +213,7 @@ TEST(WindowLooks, SharpMatchesTheCpuScalingAndEveryRowAndColumnIsEven) {
     std::printf("[ %s ] sharp: periods %u-%u, largest difference %d level(s), evenness within %.3f screen pixels "
                 "(%d rows, %d columns)\n",
                 c.name, picture->first, picture->last, worst, e.worst, e.rows, e.columns);
-    retrace.interrupt();
+    interrupt(retrace);
   }
 }
 
@@ -222,7 +222,7 @@ TEST(WindowLooks, PixelsGiveRowsOfTwoSizesWhereTheScaleIsFractional) {
   const WindowCase& c = window_cases[0];  // 3.6 screen rows a picture row
   Xvfb server(c.screen_w, c.screen_h);
   if (!server.running()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
-  Retrace retrace(server.display(), look_args(c, "pixels"));
+  testing::Retrace retrace(look_args(c, "pixels"), on_server(server));
   XConnection x(server.display());
   const unsigned long window = wait_for_window(x, retrace);
   ASSERT_NE(window, 0u) << retrace.error_text();
@@ -230,7 +230,7 @@ TEST(WindowLooks, PixelsGiveRowsOfTwoSizesWhereTheScaleIsFractional) {
   ASSERT_NE(picture, nullptr) << retrace.error_text();
   const Evenness e = measure_evenness(shot, *picture, picture_rect(shot.w, shot.h, false));
   EXPECT_GE(e.worst, 0.39) << "rows of 3 or 4 screen rows for an even 3.6";
-  retrace.interrupt();
+  interrupt(retrace);
 }
 
 // The strength of frequency k (cycles over the profile's length) in a
@@ -267,7 +267,8 @@ double mean_level(const Image& image, const ScreenRect& r) {
 
 // A boot picture caught in a window of the crt look: lit where the picture
 // is, at the middle of either of a picture row's two beam lines.
-std::pair<Image, const ShowPictures::Stretch*> catch_crt(XConnection& x, unsigned long window, Retrace& retrace) {
+std::pair<Image, const ShowPictures::Stretch*> catch_crt(XConnection& x, unsigned long window,
+                                                         testing::Retrace& retrace) {
   return catch_boot_picture(x, window, retrace, [&](const Image& shot) -> const ShowPictures::Stretch* {
     const ScreenRect r = picture_rect(shot.w, shot.h, false);
     const auto sample = [&](int px, int py) {
@@ -304,7 +305,7 @@ TEST(WindowLooks, CrtDrawsFourHundredLinesWhereThereIsRoomAndKeepsTheBrightness)
   // reaches after its 35 s of boot screen.
   struct Run {
     std::unique_ptr<Xvfb> server;
-    std::unique_ptr<Retrace> retrace;
+    std::unique_ptr<testing::Retrace> retrace;
     std::unique_ptr<XConnection> x;
     unsigned long window = 0;
   };
@@ -314,8 +315,8 @@ TEST(WindowLooks, CrtDrawsFourHundredLinesWhereThereIsRoomAndKeepsTheBrightness)
     Run& run = runs.emplace_back();
     run.server = std::make_unique<Xvfb>(c.screen_w, c.screen_h);
     if (!run.server->running()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
-    run.retrace = std::make_unique<Retrace>(run.server->display(), std::vector<std::string>{"--look", "crt",
-                                                                                              "--fullscreen"});
+    run.retrace = std::make_unique<testing::Retrace>(std::vector<std::string>{"--look", "crt", "--fullscreen"},
+                                                     on_server(*run.server));
   }
   for (std::size_t i = 0; i < runs.size(); ++i) {
     SCOPED_TRACE(cases[i].name);
@@ -356,7 +357,7 @@ TEST(WindowLooks, CrtDrawsFourHundredLinesWhereThereIsRoomAndKeepsTheBrightness)
     }
     std::printf("[ %s ] crt in the warp: 400-line strength %.1f, the strongest nearby %.1f\n", cases[i].name, lines,
                 around);
-    run.retrace->interrupt();
+    interrupt(*run.retrace);
   }
 }
 
@@ -365,7 +366,7 @@ TEST(WindowLooks, WithoutOpenGLTheWindowSaysSoOnceAndSharpStaysEven) {
   const WindowCase& c = window_cases[0];
   Xvfb server(c.screen_w, c.screen_h, {"-extension", "GLX"});
   if (!server.running()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
-  Retrace retrace(server.display(), look_args(c, "sharp"));
+  testing::Retrace retrace(look_args(c, "sharp"), on_server(server));
   XConnection x(server.display());
   const unsigned long window = wait_for_window(x, retrace);
   ASSERT_NE(window, 0u) << retrace.error_text();
@@ -378,7 +379,7 @@ TEST(WindowLooks, WithoutOpenGLTheWindowSaysSoOnceAndSharpStaysEven) {
   const Evenness e = measure_evenness(shot, *picture, picture_rect(shot.w, shot.h, false));
   EXPECT_GE(e.rows, 50);
   EXPECT_LE(e.worst, 0.35);
-  retrace.interrupt();
+  interrupt(retrace);
 }
 
 // Overlays, drawn by an SdlWindow in a child process (SDL and the GL driver
@@ -425,7 +426,7 @@ TEST_P(Overlays, AreBlendedInOrderOneToOneAndUploadedOnlyWhenChanged) {
       for (int i = 0; i < 5; ++i) window.pump(20);
     };
     OverlayReport report;
-    window.output_size(report.w, report.h);
+    window.drawable_size(report.w, report.h);
     window.set_overlays({{10, 20, 40, 30, red.data(), 1}, {30, 30, 40, 30, green.data(), 2}});
     pump();
     report.uploads_first = window.overlay_uploads();

@@ -1,7 +1,8 @@
 #pragma once
-// What the tests of the window's pictures share: a private Xvfb server of a
-// chosen size, build/retrace run against it, screenshots of its window, and
-// the show's own pictures of the boot sequence to hold them against.
+// What the tests of the window's pictures add to tests/test_xvfb_support.h:
+// private Xvfb servers of chosen sizes, several at once, screenshots of the
+// window, and the show's own pictures of the boot sequence to hold them
+// against.
 #ifdef RETRACE_WINDOW
 #include <fcntl.h>
 #include <poll.h>
@@ -27,12 +28,11 @@
 #include "platform/colours.h"
 #include "platform/headless.h"
 #include "runtime/show.h"
+#include "tests/test_xvfb_support.h"
 
 // Last: Xlib's macros (None, Status, ...) would clash with names above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-
-extern char** environ;
 
 namespace retrace::window_test {
 
@@ -97,83 +97,18 @@ class Xvfb {
   std::string display_;
 };
 
-// build/retrace with `args` on `display`, its standard error in a file.
-class Retrace {
- public:
-  Retrace(const std::string& display, std::vector<std::string> args) {
-    char name[] = "/tmp/retrace-looks-test-XXXXXX";
-    const int err_fd = mkstemp(name);
-    err_path_ = name;
-    args.insert(args.begin(), RETRACE_BINARY);
-    // The leak check would fail every run: the GL driver and SDL's D-Bus
-    // connection leave blocks at exit in any SDL program.
-    const char* old = std::getenv("ASAN_OPTIONS");
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-      const std::string entry = *e;
-      if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("SDL_VIDEODRIVER=", 0) != 0 &&
-          entry.rfind("ASAN_OPTIONS=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0)
-        env.push_back(entry);
-    }
-    env.push_back("DISPLAY=" + display);
-    env.push_back("SDL_VIDEODRIVER=x11");
-    env.push_back(std::string("ASAN_OPTIONS=") + (old != nullptr && *old != '\0' ? std::string(old) + ":" : "") +
-                  "detect_leaks=0");
-    std::vector<char*> argv, envp;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(err_fd, STDERR_FILENO);
-      const int null_fd = open("/dev/null", O_RDWR);
-      dup2(null_fd, STDIN_FILENO);
-      dup2(null_fd, STDOUT_FILENO);
-      execve(argv[0], argv.data(), envp.data());
-      _exit(127);
-    }
-    close(err_fd);
-  }
-  ~Retrace() {
-    if (pid_ > 0 && !exited_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    std::remove(err_path_.c_str());
-  }
-  Retrace(const Retrace&) = delete;
-  Retrace& operator=(const Retrace&) = delete;
+// What build/retrace needs to open its window on `server` (for
+// testing::Retrace, tests/test_xvfb_support.h).
+inline std::vector<testing::EnvChange> on_server(const Xvfb& server) {
+  return {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", server.display().c_str()}, {"WAYLAND_DISPLAY", nullptr}};
+}
 
-  bool running() {
-    if (exited_) return false;
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
-    exited_ = true;
-    exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return false;
-  }
-  // Asks it to stop as a user's Ctrl-C would, and waits.
-  void interrupt() {
-    if (!running()) return;
-    kill(pid_, SIGINT);
-    const auto until = Clock::now() + 20s;
-    while (running() && Clock::now() < until) std::this_thread::sleep_for(10ms);
-  }
-  int exit_status() const { return exit_status_; }
-  std::string error_text() const {
-    std::ifstream in(err_path_);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::string err_path_;
-  bool exited_ = false;
-  int exit_status_ = -1;
-};
+// Ends it as a user's Ctrl-C would.
+inline void interrupt(testing::Retrace& retrace) {
+  if (!retrace.running()) return;
+  retrace.signal(SIGINT);
+  retrace.wait(std::chrono::seconds(20));
+}
 
 // An open connection to a display, closed with the object.
 class XConnection {
@@ -241,7 +176,7 @@ class XConnection {
 };
 
 // Waits until `retrace` shows its window; 0 if it does not within 20 s.
-inline unsigned long wait_for_window(XConnection& x, Retrace& retrace) {
+inline unsigned long wait_for_window(XConnection& x, testing::Retrace& retrace) {
   const auto until = Clock::now() + 20s;
   while (retrace.running() && Clock::now() < until) {
     if (const unsigned long w = x.find_window("retrace"); w != 0) return w;

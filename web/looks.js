@@ -266,6 +266,9 @@
   window.retraceLooks = {
     draw,
     set: set_look,
+    // The next look, as explore mode's c key gives it; not kept (the
+    // control's choice is).
+    cycle() { set_look(looks[(looks.indexOf(look) + 1) % looks.length]); },
     get look() { return look; },
     get drawer() { return drawer.kind; },
     names: looks.slice(),

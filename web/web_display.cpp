@@ -7,8 +7,9 @@ extern "C" {
 // has ended (at once when the page runs fast) and returns the number of key
 // presses that arrived while it waited.
 int web_wait_retrace(std::uint32_t period);
-// Hands the page one period's image: 64,000 RGBA pixels at `rgba`.
-void web_period_image(std::uint32_t period, const std::uint8_t* rgba);
+// Hands the page one period's image: 64,000 RGBA pixels at `rgba`, and its
+// colour table as 256 RGBA words at `colours` (entry 0 fills the border).
+void web_period_image(std::uint32_t period, const std::uint8_t* rgba, const std::uint32_t* colours);
 }
 
 namespace retrace {
@@ -30,7 +31,7 @@ void WebDisplay::period_image(const PeriodImage& image) {
     have_colours_ = true;
   }
   for (std::size_t i = 0; i < rgba_.size(); ++i) rgba_[i] = colours_[image.pixels[i]];
-  web_period_image(image.period, rgba());
+  web_period_image(image.period, rgba(), colours_.data());
 }
 
 }  // namespace retrace

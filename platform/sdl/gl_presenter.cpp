@@ -73,8 +73,8 @@ class GlPresenter : public Presenter {
   // where it need not (OpenGL ES).
   ColourLayout layout_ = bgra_layout;
   GLenum upload_format_ = GL_BGRA;
-  std::vector<std::uint8_t> picture_ = std::vector<std::uint8_t>(picture_width * picture_height * 4);
-  std::vector<std::uint8_t> crt_picture_ = std::vector<std::uint8_t>(picture_width * picture_height * 4);
+  std::vector<std::uint8_t> picture_ = std::vector<std::uint8_t>(picture_columns * picture_rows * 4);
+  std::vector<std::uint8_t> crt_picture_ = std::vector<std::uint8_t>(picture_columns * picture_rows * 4);
   std::uint32_t border_ = 0;   // colour 0 in layout_
   bool uploaded_crt_ = false;  // the texture holds crt_picture_
   GLint filter_ = GL_LINEAR;
@@ -210,10 +210,10 @@ bool GlPresenter::open(std::string& why_not) {
   if (kind_->profile == SDL_GL_CONTEXT_PROFILE_ES) {
     layout_ = rgba_layout;
     upload_format_ = GL_RGBA;
-    gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, picture_width, picture_height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, picture_columns, picture_rows, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
   } else {
     // Unsized, so that the driver keeps the bytes in the order given.
-    gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, picture_width, picture_height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, picture_columns, picture_rows, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
   }
   gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter_);
   gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter_);
@@ -242,7 +242,7 @@ bool GlPresenter::draw(const PresentFrame& frame, std::string& error) {
   if (frame.picture_changed || crt != uploaded_crt_) {
     if (frame.picture_changed) border_ = expand_picture(frame, layout_, picture_.data());
     if (crt) make_crt_picture(picture_.data(), crt_picture_.data());
-    gl_.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, picture_width, picture_height, upload_format_, GL_UNSIGNED_BYTE,
+    gl_.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, picture_columns, picture_rows, upload_format_, GL_UNSIGNED_BYTE,
                       crt ? crt_picture_.data() : picture_.data());
     uploaded_crt_ = crt;
   }
@@ -263,7 +263,7 @@ bool GlPresenter::draw(const PresentFrame& frame, std::string& error) {
 
   // Smaller than the picture along either axis, a screen pixel spans more
   // than one picture pixel.
-  const bool wide = r.w < picture_width || r.h < picture_height;
+  const bool wide = r.w < picture_columns || r.h < picture_rows;
   if (!draw_picture(frame.look, wide, r, w, h, error)) return false;
 
   if (frame.overlays != nullptr && !frame.overlays->empty()) {
@@ -291,7 +291,7 @@ bool GlPresenter::draw_picture(Look look, bool wide, const ScreenRect& r, int w,
   gl_.Uniform2f(program->surface, static_cast<float>(w), static_cast<float>(h));
   gl_.Uniform4f(program->rect, static_cast<float>(r.x), static_cast<float>(r.y), static_cast<float>(r.w),
                 static_cast<float>(r.h));
-  gl_.Uniform2f(program->picture, static_cast<float>(picture_width), static_cast<float>(picture_height));
+  gl_.Uniform2f(program->picture, static_cast<float>(picture_columns), static_cast<float>(picture_rows));
   gl_.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
   return true;
 }

@@ -51,7 +51,7 @@ class SdlPresenter : public Presenter {
   int enlarged_w_ = 0, enlarged_h_ = 0;
   bool enlarged_stale_ = true;
   bool vsync_ = false;
-  std::vector<std::uint8_t> picture_pixels_ = std::vector<std::uint8_t>(picture_width * picture_height * 4);
+  std::vector<std::uint8_t> picture_pixels_ = std::vector<std::uint8_t>(picture_columns * picture_rows * 4);
   std::uint32_t border_ = 0;  // colour 0, bytes B, G, R, A
   std::vector<OverlayTexture> overlay_textures_;
   std::string description_;
@@ -93,8 +93,8 @@ bool SdlPresenter::open(std::string& error) {
 }
 
 bool SdlPresenter::make_picture_texture() {
-  picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_BGRA32, SDL_TEXTUREACCESS_STREAMING, picture_width,
-                               picture_height);
+  picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_BGRA32, SDL_TEXTUREACCESS_STREAMING, picture_columns,
+                               picture_rows);
   if (picture_ == nullptr) return false;
   SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
   return true;
@@ -119,7 +119,7 @@ bool SdlPresenter::draw(const PresentFrame& frame, std::string& error) {
   if (frame.picture_changed) {
     // Bytes B, G, R, A: the texture's BGRA32.
     border_ = expand_picture(frame, bgra_layout, picture_pixels_.data());
-    if (SDL_UpdateTexture(picture_, nullptr, picture_pixels_.data(), picture_width * 4) != 0)
+    if (SDL_UpdateTexture(picture_, nullptr, picture_pixels_.data(), picture_columns * 4) != 0)
       return fail("cannot draw the picture");
     enlarged_stale_ = true;
   }
@@ -131,8 +131,8 @@ bool SdlPresenter::draw(const PresentFrame& frame, std::string& error) {
   // Whole-number enlargement first, for the looks that keep pixels even.
   SDL_Texture* source = picture_;
   if (frame.look != Look::pixels && SDL_RenderTargetSupported(renderer_)) {
-    const int ew = picture_width * std::max(1, r.w / picture_width);
-    const int eh = picture_height * std::max(1, r.h / picture_height);
+    const int ew = picture_columns * std::max(1, r.w / picture_columns);
+    const int eh = picture_rows * std::max(1, r.h / picture_rows);
     if (enlarged_ == nullptr || ew != enlarged_w_ || eh != enlarged_h_) {
       if (enlarged_ != nullptr) SDL_DestroyTexture(enlarged_);
       enlarged_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_BGRA32, SDL_TEXTUREACCESS_TARGET, ew, eh);

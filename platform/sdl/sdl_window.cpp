@@ -112,6 +112,15 @@ bool display_lost_handler_set = false;
 }  // namespace
 
 bool SdlWindow::open(bool fullscreen, FrameMailbox& mailbox, std::string& error) {
+  if (!open_window(fullscreen, error)) return false;
+  mailbox_ = &mailbox;
+  mailbox_->set_wake_event(wake_event_);
+  return true;
+}
+
+bool SdlWindow::open(bool fullscreen, std::string& error) { return open_window(fullscreen, error); }
+
+bool SdlWindow::open_window(bool fullscreen, std::string& error) {
   const auto fail = [&](const std::string& what) {
     error = what;
     close();
@@ -122,6 +131,7 @@ bool SdlWindow::open(bool fullscreen, FrameMailbox& mailbox, std::string& error)
   // exit non-zero); SDL would turn them into a quiet window close.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return fail(SDL_GetError());
   sdl_started_ = true;
   // With no display SDL falls back to drivers that draw into memory only. A
@@ -159,8 +169,6 @@ bool SdlWindow::open(bool fullscreen, FrameMailbox& mailbox, std::string& error)
 
   wake_event_ = SDL_RegisterEvents(1);
   if (wake_event_ == static_cast<std::uint32_t>(-1)) return fail(sdl_error("cannot register an event"));
-  mailbox_ = &mailbox;
-  mailbox_->set_wake_event(wake_event_);
   dirty_ = true;
   return true;
 }
@@ -209,19 +217,9 @@ void SdlWindow::set_integer_scale(bool on) {
   dirty_ = true;
 }
 
-void SdlWindow::set_overlays(std::vector<OverlayImage> overlays) {
-  overlays_ = std::move(overlays);
-  dirty_ = true;
-}
-
-void SdlWindow::output_size(int& w, int& h) const {
-  w = h = 0;
-  if (presenter_ != nullptr) presenter_->output_size(w, h);
-}
-
 ScreenRect SdlWindow::picture_rect() const {
   int w = 0, h = 0;
-  output_size(w, h);
+  drawable_size(w, h);
   return retrace::picture_rect(w, h, integer_scale_);
 }
 
@@ -230,6 +228,8 @@ void SdlWindow::close() {
   // about to go away.
   if (mailbox_ != nullptr) mailbox_->set_wake_event(0);
   mailbox_ = nullptr;
+  wake_event_ = 0;
+  overlays_.clear();
   presenter_.reset();
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   window_ = nullptr;
@@ -289,13 +289,142 @@ SdlWindow::Input SdlWindow::pump(int timeout_ms) {
   }
   // A period that shows what the window shows already needs no drawing: the
   // boot screen stands still for seconds at a time.
-  if (mailbox_->take(incoming_pixels_, incoming_dac_, seen_) && (incoming_pixels_ != pixels_ || incoming_dac_ != dac_)) {
-    pixels_ = incoming_pixels_;
-    dac_ = incoming_dac_;
-    picture_changed_ = dirty_ = true;
-  }
+  if (mailbox_ != nullptr && mailbox_->take(incoming_pixels_, incoming_dac_, seen_)) set_picture(incoming_pixels_.data(), incoming_dac_.data());
   if (dirty_ && !input.lost && !draw()) input.lost = true;
   return input;
+}
+
+namespace {
+
+Key key_of(SDL_Keycode code) {
+  if (code >= SDLK_a && code <= SDLK_z) return static_cast<Key>(static_cast<int>(Key::a) + (code - SDLK_a));
+  switch (code) {
+    case SDLK_SPACE: return Key::space;
+    case SDLK_PERIOD: return Key::period;
+    case SDLK_COMMA: return Key::comma;
+    case SDLK_RIGHT: return Key::right;
+    case SDLK_LEFT: return Key::left;
+    case SDLK_HOME: return Key::home;
+    case SDLK_END: return Key::end;
+    case SDLK_PAGEDOWN: return Key::page_down;
+    case SDLK_PAGEUP: return Key::page_up;
+    case SDLK_RIGHTBRACKET: return Key::right_bracket;
+    case SDLK_LEFTBRACKET: return Key::left_bracket;
+    case SDLK_BACKSPACE: return Key::backspace;
+    case SDLK_TAB: return Key::tab;
+    case SDLK_ESCAPE: return Key::escape;
+    default: return Key::other;
+  }
+}
+
+}  // namespace
+
+SdlWindow::Input SdlWindow::poll(int timeout_ms, std::vector<WindowEvent>& events) {
+  Input input;
+  if (window_ == nullptr) return input;
+  // Mouse positions come in window coordinates; overlays are placed in
+  // drawable pixels, which differ on high-DPI screens.
+  int window_w = 1, window_h = 1, drawable_w = 1, drawable_h = 1;
+  SDL_GetWindowSize(window_, &window_w, &window_h);
+  drawable_size(drawable_w, drawable_h);
+  const auto to_drawable = [&](int x, int y, WindowEvent& e) {
+    e.x = window_w > 0 ? x * drawable_w / window_w : x;
+    e.y = window_h > 0 ? y * drawable_h / window_h : y;
+  };
+  SDL_Event event;
+  bool have = SDL_WaitEventTimeout(&event, timeout_ms) == 1;
+  for (; have; have = SDL_PollEvent(&event) == 1) {
+    WindowEvent e;
+    switch (event.type) {
+      case SDL_QUIT:
+        input.closed = true;
+        break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+          input.closed = true;
+        } else if (event.window.event == SDL_WINDOWEVENT_LEAVE) {
+          e.kind = WindowEvent::Kind::mouse_left;
+          events.push_back(e);
+        } else {
+          dirty_ = true;
+        }
+        break;
+      case SDL_KEYDOWN:
+        if (is_modifier(event.key.keysym.scancode)) break;
+        e.kind = WindowEvent::Kind::key;
+        e.key = key_of(event.key.keysym.sym);
+        e.shift = (event.key.keysym.mod & KMOD_SHIFT) != 0;
+        e.repeat = event.key.repeat != 0;
+        events.push_back(e);
+        break;
+      case SDL_MOUSEMOTION:
+        e.kind = WindowEvent::Kind::mouse_move;
+        to_drawable(event.motion.x, event.motion.y, e);
+        events.push_back(e);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        if (event.button.button != SDL_BUTTON_LEFT) break;
+        e.kind = event.type == SDL_MOUSEBUTTONDOWN ? WindowEvent::Kind::mouse_down : WindowEvent::Kind::mouse_up;
+        to_drawable(event.button.x, event.button.y, e);
+        events.push_back(e);
+        break;
+      case SDL_MOUSEWHEEL:
+        e.kind = WindowEvent::Kind::wheel;
+        e.wheel = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+        if (e.wheel != 0) events.push_back(e);
+        break;
+      case SDL_RENDER_TARGETS_RESET:
+        picture_changed_ = dirty_ = true;
+        break;
+      case SDL_RENDER_DEVICE_RESET:
+        if (!presenter_->remake(error_)) input.lost = true;  // the overlays' textures too
+        picture_changed_ = dirty_ = true;
+        break;
+      default:
+        break;
+    }
+  }
+  return input;
+}
+
+bool SdlWindow::draw_if_needed() { return !dirty_ || draw(); }
+
+void SdlWindow::set_picture(const std::uint8_t* pixels, const std::uint8_t* dac) {
+  if (std::memcmp(pixels_.data(), pixels, pixels_.size()) == 0 && std::memcmp(dac_.data(), dac, dac_.size()) == 0)
+    return;
+  std::memcpy(pixels_.data(), pixels, pixels_.size());
+  std::memcpy(dac_.data(), dac, dac_.size());
+  picture_changed_ = dirty_ = true;
+}
+
+void SdlWindow::set_overlays(const std::vector<OverlayImage>& overlays) {
+  overlays_ = overlays;
+  dirty_ = true;
+}
+
+void SdlWindow::set_fullscreen(bool on) {
+  if (window_ == nullptr) return;
+  SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  dirty_ = true;
+}
+
+bool SdlWindow::fullscreen() const {
+  return window_ != nullptr && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+void SdlWindow::set_cursor_visible(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+
+void SdlWindow::drawable_size(int& width, int& height) const {
+  width = height = 0;
+  if (presenter_ != nullptr) presenter_->output_size(width, height);
+}
+
+void SdlWindow::wake() const {
+  if (wake_event_ == 0) return;
+  SDL_Event event{};
+  event.type = wake_event_;
+  SDL_PushEvent(&event);
 }
 
 bool SdlWindow::draw() {

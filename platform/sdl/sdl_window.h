@@ -13,8 +13,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,6 +23,7 @@
 #include "platform/screen_look.h"
 #include "platform/sdl/presenter.h"
 #include "platform/vga_display.h"
+#include "platform/window_events.h"
 
 struct SDL_Window;
 
@@ -128,8 +129,11 @@ class SdlWindow {
   ~SdlWindow() { close(); }
 
   // Starts SDL video and opens the window. On failure returns false with
-  // `error` saying why, and leaves nothing open.
+  // `error` saying why, and leaves nothing open. With a mailbox, pump() shows
+  // its latest image; without, the caller hands pictures in with
+  // set_picture().
   bool open(bool fullscreen, FrameMailbox& mailbox, std::string& error);
+  bool open(bool fullscreen, std::string& error);
   // Destroys the window and stops SDL; the mailbox no longer wakes anything.
   void close();
   bool is_open() const { return window_ != nullptr; }
@@ -144,19 +148,6 @@ class SdlWindow {
   // tests of that path).
   void use_sdl_renderer() { sdl_renderer_only_ = true; }
 
-  // The overlays for the draws from now on, drawn after the picture in list
-  // order; their pixels must stay valid until the list is set again.
-  void set_overlays(std::vector<OverlayImage> overlays);
-  // The drawing surface in pixels, where overlays are placed, and where on it
-  // the picture goes; 0 x 0 before open.
-  void output_size(int& w, int& h) const;
-  ScreenRect picture_rect() const;
-
-  // How the window draws ("OpenGL 3.3 core (...)") and what each look cost.
-  std::string drawer() const { return presenter_ != nullptr ? presenter_->description() : std::string(); }
-  const DrawCost& draw_cost(Look look) const { return costs_[static_cast<std::size_t>(look)]; }
-  std::uint64_t overlay_uploads() const { return presenter_ != nullptr ? presenter_->overlay_uploads() : 0; }
-
   struct Input {
     int keys = 0;         // key presses
     bool closed = false;  // the user closed the window
@@ -167,7 +158,34 @@ class SdlWindow {
   Input pump(int timeout_ms);
   const std::string& error() const { return error_; }
 
+  // For a caller that runs its own loop (explore mode): waits up to
+  // timeout_ms for input, handles everything queued and appends what the
+  // user did to `events`; then draw_if_needed() draws.
+  Input poll(int timeout_ms, std::vector<WindowEvent>& events);
+  bool draw_if_needed();
+  // The picture to show: 64,000 palette indices and the 256 x 3 6-bit levels.
+  void set_picture(const std::uint8_t* pixels, const std::uint8_t* dac);
+  // Images drawn over everything, in order, until the next call.
+  void set_overlays(const std::vector<OverlayImage>& overlays);
+  void set_fullscreen(bool fullscreen);
+  bool fullscreen() const;
+  void set_cursor_visible(bool visible);
+  // The drawable's size in pixels (larger than the window's on high-DPI
+  // screens), where overlays are placed, and where on it the picture goes;
+  // 0 x 0 before open.
+  void drawable_size(int& width, int& height) const;
+  ScreenRect picture_rect() const;
+  // Wakes a poll() that is waiting, from any thread, while the window is open.
+  void wake() const;
+
+  // How the window draws ("OpenGL 3.3 core (...)"), what each look cost, and
+  // how many overlay images went up (an unchanged one does not).
+  std::string drawer() const { return presenter_ != nullptr ? presenter_->description() : std::string(); }
+  const DrawCost& draw_cost(Look look) const { return costs_[static_cast<std::size_t>(look)]; }
+  std::uint64_t overlay_uploads() const { return presenter_ != nullptr ? presenter_->overlay_uploads() : 0; }
+
  private:
+  bool open_window(bool fullscreen, std::string& error);
   bool make_presenter(bool fullscreen, int width, int height, std::string& error);
   bool draw();
 
@@ -180,13 +198,13 @@ class SdlWindow {
   bool picture_changed_ = true;  // the presenter has not had this picture yet
   Look look_ = Look::sharp;
   bool integer_scale_ = false;
-  std::vector<OverlayImage> overlays_;
-  std::array<DrawCost, all_looks.size()> costs_{};
   std::uint32_t wake_event_ = 0;
   std::uint64_t seen_ = 0;
   FrameMailbox::Pixels pixels_{}, incoming_pixels_{};
   FrameMailbox::Dac dac_{}, incoming_dac_{};
   std::string error_;
+  std::vector<OverlayImage> overlays_;
+  std::array<DrawCost, all_looks.size()> costs_{};
 };
 
 }  // namespace retrace

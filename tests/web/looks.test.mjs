@@ -133,8 +133,8 @@ async function steady_screenshot(query, viewport) {
   const errors = [];
   page.on('pageerror', (error) => errors.push(error));
   await page.goto(url + `?turbo=${steady.at}` + query);
-  // The controls over the picture's corner are not the picture.
-  await page.addStyleTag({ content: '#fullscreen, #looks { visibility: hidden; }' });
+  // The buttons over the picture's corner are not the picture.
+  await page.addStyleTag({ content: '#corner { visibility: hidden; }' });
   for (let attempt = 0; attempt < 5; attempt++) {
     await page.waitForFunction((at) => window.retrace.drawn >= at, steady.at, { timeout: 120_000, polling: 20 });
     const shot = decode_png(await page.screenshot());
@@ -211,7 +211,7 @@ describe('the looks on the page', () => {
       // to 179 are 320 beam lines.
       const page = await browser.newPage({ viewport: { width: 1600, height: 1200 } });
       await page.goto(url + '?turbo=2700&look=crt');
-      await page.addStyleTag({ content: '#fullscreen, #looks { visibility: hidden; }' });
+      await page.addStyleTag({ content: '#corner { visibility: hidden; }' });
       await page.waitForFunction(() => window.retrace.drawn >= 2700, null, { timeout: 120_000, polling: 50 });
       const warp = decode_png(await page.screenshot());
       await page.close();
