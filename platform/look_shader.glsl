@@ -31,6 +31,9 @@ const float beam_edge = 0.18;    // the second: how sharp the gap's edges are
 const float beam_spread = 0.5;   // bright lines are wider: their depth shrinks by this share
 const float beam_blur = 0.45;    // the spot's width along a line, in picture pixels
 const float mask_other = 0.72;   // what a phosphor stripe passes of the other two colours
+// Lines and mask keep the mean light; the mean level, its square root, comes
+// out lower where the light varies, by some 5%: this makes that up.
+const float level_gain = 1.1;
 
 // What the fragment stage needs that is the same all over the quad comes
 // from the vertex stage as flat values: software renderers would otherwise
@@ -137,7 +140,7 @@ void main() {
   float stripe = fract(gl_FragCoord.x * (1.0 / 3.0));  // 1/6, 1/2 or 5/6
   vec3 mask = mix(vec3(mask_other), vec3(1.0), step(abs(stripe - vec3(1.0 / 6.0, 0.5, 5.0 / 6.0)), vec3(0.1)));
   mask *= 3.0 / (1.0 + 2.0 * mask_other);
-  fragment = vec4(sqrt(min(light * beam * mask, 1.0)), 1.0);
+  fragment = vec4(sqrt(min(light * beam * mask * level_gain, 1.0)), 1.0);
 #endif
 }
 

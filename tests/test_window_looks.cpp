@@ -17,60 +17,61 @@
 namespace retrace::window_test {
 namespace {
 
-// The boot sequence ends with period 2,435; its pictures stand still for up
-// to 80 periods at a time, long enough to catch in a screenshot.
-constexpr std::uint32_t boot_last = 2435;
+// The periods the tests open explore mode at (--explore --start): a boot
+// screen with text on it, and the first white flash, where colour 0 is white.
+constexpr std::uint32_t boot_period = 2300;
+constexpr std::uint32_t flash_period = 2437;
 
-const ShowPictures& boot_pictures() {
-  static const ShowPictures pictures(boot_last);
+const ShowPictures& show_pictures() {
+  static const ShowPictures pictures(flash_period);
   return pictures;
 }
+const ShowPictures::Stretch& picture_of(std::uint32_t period) { return *show_pictures().showing(period); }
 
 bool lit(const std::uint8_t* rgb) { return std::max({rgb[0], rgb[1], rgb[2]}) >= 128; }
 bool dark(const std::uint8_t* rgb) { return rgb[0] == 0 && rgb[1] == 0 && rgb[2] == 0; }
 
-std::size_t lit_count(const ShowPictures::Stretch& s) {
-  std::size_t n = 0;
-  for (int y = 0; y < 200; ++y)
-    for (int x = 0; x < 320; ++x) n += lit(s.rgb(x, y));
-  return n;
-}
-
-// The screen pixel at the middle of picture pixel (x, y) inside `r`, along
-// each axis: wholly inside that picture pixel at every scale of 2 or more.
+// The screen pixel at the middle of picture pixel `index` along an axis of
+// `length` screen pixels: wholly inside that picture pixel at every scale
+// of 2 or more.
 int middle(int index, int length, int pixels) {
   return static_cast<int>((2 * std::int64_t{index} + 1) * length / (2 * pixels));
 }
 
-// The boot picture a screenshot shows: the stretch whose lit pixels are lit
-// at the middles of the picture's pixels, and only those. `sample` reads
-// the screenshot at the middle of picture pixel (x, y).
-template <class Sample>
-const ShowPictures::Stretch* shown_stretch(Sample&& sample) {
-  for (const ShowPictures::Stretch& s : boot_pictures().stretches()) {
-    // A picture with some text on it: an empty screen would match any dark
-    // one, and a few words give few rows and columns to measure.
-    if (lit_count(s) < 1000) continue;
-    bool same = true;
-    for (int y = 0; y < 200 && same; ++y)
-      for (int x = 0; x < 320 && same; ++x) same = lit(s.rgb(x, y)) == sample(x, y);
-    if (same) return &s;
-  }
-  return nullptr;
+std::vector<std::string> explore_at(std::uint32_t period, const char* look, bool fullscreen) {
+  std::vector<std::string> args = {"--explore", "--start", std::to_string(period), "--look", look};
+  if (fullscreen) args.push_back("--fullscreen");
+  return args;
 }
 
-// Screenshots until one shows a lit boot picture that `identify` names.
-template <class Identify>
-std::pair<Image, const ShowPictures::Stretch*> catch_boot_picture(XConnection& x, unsigned long window,
-                                                                  testing::Retrace& retrace, Identify&& identify) {
-  const auto until = Clock::now() + 60s;
+// Screenshots until `done` says one shows what it should (explore mode
+// draws its first picture soon after the window opens), or 20 s; the last.
+template <class Done>
+Image screenshot_when(XConnection& x, unsigned long window, testing::Retrace& retrace, Done&& done) {
+  Image shot;
+  const auto until = Clock::now() + 20s;
   while (retrace.running() && Clock::now() < until) {
-    std::this_thread::sleep_for(150ms);
-    Image shot = x.grab(window);
-    if (shot.w == 0) continue;
-    if (const ShowPictures::Stretch* s = identify(shot); s != nullptr) return {std::move(shot), s};
+    std::this_thread::sleep_for(100ms);
+    shot = x.grab(window);
+    if (shot.w != 0 && done(shot)) break;
   }
-  return {};
+  return shot;
+}
+
+// Whether a screenshot shows `picture`'s lit pixels, and only those, at the
+// middles of its pixels (the beam lines' middles for the crt look).
+bool shows_lit_pixels(const Image& shot, const ShowPictures::Stretch& picture, bool crt) {
+  const ScreenRect r = picture_rect(shot.w, shot.h, false);
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      const int sx = r.x + middle(x, r.w, 320);
+      const bool on = crt ? lit(shot.at(sx, r.y + middle(2 * y, r.h, 400))) ||
+                                lit(shot.at(sx, r.y + middle(2 * y + 1, r.h, 400)))
+                          : lit(shot.at(sx, r.y + middle(y, r.h, 200)));
+      if (on != lit(picture.rgb(x, y))) return false;
+    }
+  }
+  return true;
 }
 
 // The sharp look computed on the CPU from the shares of screen_look.h: what
@@ -146,19 +147,6 @@ Evenness measure_evenness(const Image& shot, const ShowPictures::Stretch& pictur
   return e;
 }
 
-// A boot picture caught in a window of the sharp or pixels look: every
-// picture pixel's middle shows that pixel's own colour.
-std::pair<Image, const ShowPictures::Stretch*> catch_exact_look(XConnection& x, unsigned long window,
-                                                                testing::Retrace& retrace) {
-  return catch_boot_picture(x, window, retrace, [&](const Image& shot) -> const ShowPictures::Stretch* {
-    const ScreenRect r = picture_rect(shot.w, shot.h, false);
-    const auto sample = [&](int px, int py) {
-      return lit(shot.at(r.x + middle(px, r.w, 320), r.y + middle(py, r.h, 200)));
-    };
-    return shown_stretch(sample);
-  });
-}
-
 struct WindowCase {
   const char* name;
   int screen_w, screen_h;
@@ -173,46 +161,43 @@ constexpr WindowCase window_cases[] = {
     {"fullscreen 1920x1080", 1920, 1080, true, 1920, 1080},
 };
 
-std::vector<std::string> look_args(const WindowCase& c, const char* look) {
-  std::vector<std::string> args = {"--look", look};
-  if (c.fullscreen) args.push_back("--fullscreen");
-  return args;
-}
-
 TEST(WindowLooks, SharpMatchesTheCpuScalingAndEveryRowAndColumnIsEven) {
+  const ShowPictures::Stretch& picture = picture_of(boot_period);
   for (const WindowCase& c : window_cases) {
     SCOPED_TRACE(c.name);
     Xvfb server(c.screen_w, c.screen_h);
     if (!server.running()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
-    testing::Retrace retrace(look_args(c, "sharp"), on_server(server));
+    testing::Retrace retrace(explore_at(boot_period, "sharp", c.fullscreen), on_server(server));
     XConnection x(server.display());
     const unsigned long window = wait_for_window(x, retrace);
     ASSERT_NE(window, 0u) << retrace.error_text();
-    auto [shot, picture] = catch_exact_look(x, window, retrace);
-    ASSERT_NE(picture, nullptr) << "no boot picture caught: " << retrace.error_text();
+    const Image expected = sharp_on_cpu(picture, c.window_w, c.window_h, false);
+    int worst = 0;
+    std::size_t off = 0;
+    const Image shot = screenshot_when(x, window, retrace, [&](const Image& s) {
+      if (s.w != expected.w || s.h != expected.h) return false;
+      worst = 0;
+      off = 0;
+      for (std::size_t i = 0; i < s.rgb.size(); ++i) {
+        const int d = std::abs(int{s.rgb[i]} - int{expected.rgb[i]});
+        worst = std::max(worst, d);
+        off += d > 1;
+      }
+      return worst <= 1;
+    });
     ASSERT_EQ(shot.w, c.window_w);
     ASSERT_EQ(shot.h, c.window_h);
+    EXPECT_LE(worst, 1) << off << " channels differ by more than a level";
     // The OpenGL path, not the fallback.
     EXPECT_EQ(retrace.error_text().find("SDL's renderer"), std::string::npos) << retrace.error_text();
 
-    const Image expected = sharp_on_cpu(*picture, shot.w, shot.h, false);
-    int worst = 0;
-    std::size_t off = 0;
-    for (std::size_t i = 0; i < shot.rgb.size(); ++i) {
-      const int d = std::abs(int{shot.rgb[i]} - int{expected.rgb[i]});
-      worst = std::max(worst, d);
-      off += d > 1;
-    }
-    EXPECT_LE(worst, 1) << off << " channels differ by more than a level (periods " << picture->first << "-"
-                        << picture->last << ")";
-
-    const Evenness e = measure_evenness(shot, *picture, picture_rect(shot.w, shot.h, false));
+    const Evenness e = measure_evenness(shot, picture, picture_rect(shot.w, shot.h, false));
     EXPECT_GE(e.rows, 50);
     EXPECT_GE(e.columns, 10);
     EXPECT_LE(e.worst, 0.35) << e.rows << " rows and " << e.columns << " columns measured";
-    std::printf("[ %s ] sharp: periods %u-%u, largest difference %d level(s), evenness within %.3f screen pixels "
+    std::printf("[ %s ] sharp at period %u: largest difference %d level(s), evenness within %.3f screen pixels "
                 "(%d rows, %d columns)\n",
-                c.name, picture->first, picture->last, worst, e.worst, e.rows, e.columns);
+                c.name, boot_period, worst, e.worst, e.rows, e.columns);
     interrupt(retrace);
   }
 }
@@ -220,15 +205,16 @@ TEST(WindowLooks, SharpMatchesTheCpuScalingAndEveryRowAndColumnIsEven) {
 TEST(WindowLooks, PixelsGiveRowsOfTwoSizesWhereTheScaleIsFractional) {
   // The measure above, on the look that is uneven by design: it must see it.
   const WindowCase& c = window_cases[0];  // 3.6 screen rows a picture row
+  const ShowPictures::Stretch& picture = picture_of(boot_period);
   Xvfb server(c.screen_w, c.screen_h);
   if (!server.running()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
-  testing::Retrace retrace(look_args(c, "pixels"), on_server(server));
+  testing::Retrace retrace(explore_at(boot_period, "pixels", false), on_server(server));
   XConnection x(server.display());
   const unsigned long window = wait_for_window(x, retrace);
   ASSERT_NE(window, 0u) << retrace.error_text();
-  auto [shot, picture] = catch_exact_look(x, window, retrace);
-  ASSERT_NE(picture, nullptr) << retrace.error_text();
-  const Evenness e = measure_evenness(shot, *picture, picture_rect(shot.w, shot.h, false));
+  const Image shot = screenshot_when(x, window, retrace, [&](const Image& s) { return shows_lit_pixels(s, picture, false); });
+  ASSERT_TRUE(shows_lit_pixels(shot, picture, false));
+  const Evenness e = measure_evenness(shot, picture, picture_rect(shot.w, shot.h, false));
   EXPECT_GE(e.worst, 0.39) << "rows of 3 or 4 screen rows for an even 3.6";
   interrupt(retrace);
 }
@@ -265,21 +251,6 @@ double mean_level(const Image& image, const ScreenRect& r) {
   return sum / (3.0 * r.w * r.h);
 }
 
-// A boot picture caught in a window of the crt look: lit where the picture
-// is, at the middle of either of a picture row's two beam lines.
-std::pair<Image, const ShowPictures::Stretch*> catch_crt(XConnection& x, unsigned long window,
-                                                         testing::Retrace& retrace) {
-  return catch_boot_picture(x, window, retrace, [&](const Image& shot) -> const ShowPictures::Stretch* {
-    const ScreenRect r = picture_rect(shot.w, shot.h, false);
-    const auto sample = [&](int px, int py) {
-      const int sx = r.x + middle(px, r.w, 320);
-      const int upper = r.y + middle(2 * py, r.h, 400), lower = r.y + middle(2 * py + 1, r.h, 400);
-      return lit(shot.at(sx, upper)) || lit(shot.at(sx, lower));
-    };
-    return shown_stretch(sample);
-  });
-}
-
 struct CrtCase {
   const char* name;
   int screen_w, screen_h;
@@ -287,7 +258,7 @@ struct CrtCase {
 };
 
 // The strength of k cycles down a profile, and the strongest of the
-// frequencies around it.
+// frequencies within 60 of it.
 std::pair<double, double> peak_and_around(const std::vector<double>& profile, int k) {
   double around = 0;
   for (int f = k - 60; f <= k + 60; ++f)
@@ -301,82 +272,78 @@ TEST(WindowLooks, CrtDrawsFourHundredLinesWhereThereIsRoomAndKeepsTheBrightness)
       {"fullscreen 1600x1200: 3 screen rows a line", 1600, 1200, true},
       {"fullscreen 1024x768: 1.9 screen rows a line, eased", 1024, 768, false},
   };
-  // All at once: the lines are looked for in the sine warp, which the show
-  // reaches after its 35 s of boot screen.
-  struct Run {
-    std::unique_ptr<Xvfb> server;
-    std::unique_ptr<testing::Retrace> retrace;
-    std::unique_ptr<XConnection> x;
-    unsigned long window = 0;
-  };
-  std::vector<Run> runs;
-  const auto started = Clock::now();
   for (const CrtCase& c : cases) {
-    Run& run = runs.emplace_back();
-    run.server = std::make_unique<Xvfb>(c.screen_w, c.screen_h);
-    if (!run.server->running()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
-    run.retrace = std::make_unique<testing::Retrace>(std::vector<std::string>{"--look", "crt", "--fullscreen"},
-                                                     on_server(*run.server));
-  }
-  for (std::size_t i = 0; i < runs.size(); ++i) {
-    SCOPED_TRACE(cases[i].name);
-    Run& run = runs[i];
-    run.x = std::make_unique<XConnection>(run.server->display());
-    run.window = wait_for_window(*run.x, *run.retrace);
-    ASSERT_NE(run.window, 0u) << run.retrace->error_text();
+    SCOPED_TRACE(c.name);
+    Xvfb server(c.screen_w, c.screen_h);
+    if (!server.running()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+    const ScreenRect r = picture_rect(c.screen_w, c.screen_h, false);
 
-    // About as bright as the sharp look of the same boot picture.
-    auto [shot, picture] = catch_crt(*run.x, run.window, *run.retrace);
-    ASSERT_NE(picture, nullptr) << run.retrace->error_text();
-    const ScreenRect r = picture_rect(shot.w, shot.h, false);
-    const double crt = mean_level(shot, r);
-    const double sharp = mean_level(sharp_on_cpu(*picture, shot.w, shot.h, false), r);
-    EXPECT_NEAR(crt / sharp, 1.0, 0.1) << "crt " << crt << ", sharp " << sharp;
-    std::printf("[ %s ] crt: periods %u-%u, mean level %.2f against the sharp look's %.2f\n", cases[i].name,
-                picture->first, picture->last, crt, sharp);
-  }
-  // Timeline frames 5 to 605, periods 2,440 to 3,040 (34.9 s to 43.4 s).
-  std::this_thread::sleep_until(started + 38500ms);
-  for (std::size_t i = 0; i < runs.size(); ++i) {
-    SCOPED_TRACE(cases[i].name);
-    Run& run = runs[i];
-    const Image shot = run.x->grab(run.window);
-    ASSERT_GT(shot.w, 0);
-    const ScreenRect r = picture_rect(shot.w, shot.h, false);
-    // The letterbox's black bands aside: picture rows 20 to 179, 320 beam
-    // lines (and where they would fold to on too few pixels).
-    const ScreenRect lit{r.x, r.y + r.h / 10, r.w, r.h * 8 / 10};
-    const std::vector<double> profile = row_profile(shot, lit);
-    const auto [lines, around] = peak_and_around(profile, 320);
-    const auto [folded, around_folded] = peak_and_around(profile, lit.h - 320);
-    if (cases[i].lines) {
-      EXPECT_GT(lines, 4 * around) << "the lines: " << lines << ", the strongest nearby: " << around;
-    } else {
-      EXPECT_LT(lines, 2 * around) << "no lines where there is no room for them";
-      EXPECT_LT(folded, 2 * around_folded) << "no moiré";
+    // On the white flash, lit all over: 400 cycles down the picture, the
+    // beam lines, against the frequencies around them (and where they would
+    // fold to on too few pixels).
+    {
+      const ShowPictures::Stretch& picture = picture_of(flash_period);
+      testing::Retrace retrace(explore_at(flash_period, "crt", true), on_server(server));
+      XConnection x(server.display());
+      const unsigned long window = wait_for_window(x, retrace);
+      ASSERT_NE(window, 0u) << retrace.error_text();
+      const Image shot = screenshot_when(x, window, retrace, [&](const Image& s) {
+        return s.w == c.screen_w && dark(s.at(0, 0)) == dark(picture.colours.data());  // colour 0 in the border
+      });
+      ASSERT_EQ(shot.w, c.screen_w);
+      const std::vector<double> profile = row_profile(shot, r);
+      const auto [lines, around] = peak_and_around(profile, 400);
+      const auto [folded, around_folded] = peak_and_around(profile, r.h - 400);
+      if (c.lines) {
+        EXPECT_GT(lines, 4 * around) << "the lines: " << lines << ", the strongest nearby: " << around;
+      } else {
+        EXPECT_LT(lines, 2 * around) << "no lines where there is no room for them";
+        EXPECT_LT(folded, 2 * around_folded) << "no moiré";
+      }
+      const double crt = mean_level(shot, r);
+      const double sharp = mean_level(sharp_on_cpu(picture, shot.w, shot.h, false), r);
+      std::printf("[ %s ] crt at period %u: 400-line strength %.1f, the strongest nearby %.1f; mean level %.1f "
+                  "against the sharp look's %.1f\n",
+                  c.name, flash_period, lines, around, crt, sharp);
+      interrupt(retrace);
     }
-    std::printf("[ %s ] crt in the warp: 400-line strength %.1f, the strongest nearby %.1f\n", cases[i].name, lines,
-                around);
-    interrupt(*run.retrace);
+
+    // On the boot screen: about as bright as the sharp look of it.
+    {
+      const ShowPictures::Stretch& picture = picture_of(boot_period);
+      testing::Retrace retrace(explore_at(boot_period, "crt", true), on_server(server));
+      XConnection x(server.display());
+      const unsigned long window = wait_for_window(x, retrace);
+      ASSERT_NE(window, 0u) << retrace.error_text() << " status " << (retrace.running() ? -2 : retrace.exit_status());
+      const Image shot = screenshot_when(x, window, retrace, [&](const Image& s) { return shows_lit_pixels(s, picture, true); });
+      ASSERT_TRUE(shows_lit_pixels(shot, picture, true));
+      const double crt = mean_level(shot, r);
+      const double sharp = mean_level(sharp_on_cpu(picture, shot.w, shot.h, false), r);
+      EXPECT_NEAR(crt / sharp, 1.0, 0.1) << "crt " << crt << ", sharp " << sharp;
+      std::printf("[ %s ] crt at period %u: mean level %.2f against the sharp look's %.2f\n", c.name, boot_period,
+                  crt, sharp);
+      interrupt(retrace);
+    }
   }
 }
 
 TEST(WindowLooks, WithoutOpenGLTheWindowSaysSoOnceAndSharpStaysEven) {
   // An X server without GLX: no OpenGL context can be made.
   const WindowCase& c = window_cases[0];
+  const ShowPictures::Stretch& picture = picture_of(boot_period);
   Xvfb server(c.screen_w, c.screen_h, {"-extension", "GLX"});
   if (!server.running()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
-  testing::Retrace retrace(look_args(c, "sharp"), on_server(server));
+  testing::Retrace retrace(explore_at(boot_period, "sharp", false), on_server(server));
   XConnection x(server.display());
   const unsigned long window = wait_for_window(x, retrace);
   ASSERT_NE(window, 0u) << retrace.error_text();
-  auto [shot, picture] = catch_exact_look(x, window, retrace);
-  ASSERT_NE(picture, nullptr) << retrace.error_text();
+  const Image shot = screenshot_when(x, window, retrace, [&](const Image& s) { return shows_lit_pixels(s, picture, false); });
+  ASSERT_TRUE(shows_lit_pixels(shot, picture, false));
   const std::string text = retrace.error_text();
   EXPECT_EQ(text.rfind("retrace: ", 0), 0u) << text;
   EXPECT_NE(text.find("SDL's renderer"), std::string::npos) << text;
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << "one line: " << text;
-  const Evenness e = measure_evenness(shot, *picture, picture_rect(shot.w, shot.h, false));
+  const Evenness e = measure_evenness(shot, picture, picture_rect(shot.w, shot.h, false));
   EXPECT_GE(e.rows, 50);
   EXPECT_LE(e.worst, 0.35);
   interrupt(retrace);

@@ -23,8 +23,8 @@ after(async () => {
   server?.close();
 });
 
-// The boot screen shows one picture from period 2,246 to 2,325.
-const steady = { first: 2246, last: 2325, at: 2250 };
+// A boot screen with text on it; the page opens there paused (explore mode).
+const boot_period = 2300;
 
 // Where the picture goes: the largest centred 4:3 rectangle (letterbox_rect).
 function picture_rect(w, h) {
@@ -126,28 +126,25 @@ function evenness(shot, picture, r) {
   return { worst, rows, columns };
 }
 
-// Opens the page, waits for the steady boot picture, and returns a
-// screenshot with the exact picture #screen held meanwhile.
-async function steady_screenshot(query, viewport) {
+// The page opened at `period` in explore mode (paused): a screenshot, and
+// the exact picture #screen holds.
+async function screenshot_at(period, query, viewport) {
   const page = await browser.newPage({ viewport });
   const errors = [];
   page.on('pageerror', (error) => errors.push(error));
-  await page.goto(url + `?turbo=${steady.at}` + query);
-  // The buttons over the picture's corner are not the picture.
-  await page.addStyleTag({ content: '#corner { visibility: hidden; }' });
-  for (let attempt = 0; attempt < 5; attempt++) {
-    await page.waitForFunction((at) => window.retrace.drawn >= at, steady.at, { timeout: 120_000, polling: 20 });
-    const shot = decode_png(await page.screenshot());
-    const screen = await page.evaluate(() => window.retrace.canvasImage());
-    if (screen.period >= steady.first && screen.period <= steady.last) {
-      const drawer = await page.evaluate(() => window.retraceLooks.drawer);
-      await page.close();
-      assert.deepEqual(errors, []);
-      return { shot, picture: new Uint8Array(Buffer.from(screen.rgba, 'base64')), drawer };
-    }
-    await page.reload();
-  }
-  throw new Error('the steady boot picture was never caught');
+  await page.goto(url + query + `#p=${period}`);
+  await page.waitForFunction((p) => window.retrace.explore?.period === p && window.retrace.drawn === p, period,
+    { timeout: 60_000, polling: 20 });
+  // The buttons and bars over the picture are not the picture.
+  await page.addStyleTag({ content: '#corner, #bar, #overlay { visibility: hidden !important; }' });
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  const shot = decode_png(await page.screenshot());
+  const screen = await page.evaluate(() => window.retrace.canvasImage());
+  const drawer = await page.evaluate(() => window.retraceLooks.drawer);
+  await page.close();
+  assert.equal(screen.period, period);
+  assert.deepEqual(errors, []);
+  return { shot, picture: new Uint8Array(Buffer.from(screen.rgba, 'base64')), drawer };
 }
 
 function mean_level(rgba, stride, r) {
@@ -165,7 +162,7 @@ describe('the looks on the page', () => {
   test('sharp: the same as the scaling computed here, every picture row and column even', { timeout: 180_000 },
     async (t) => {
       const viewport = { width: 1280, height: 720 };
-      const { shot, picture, drawer } = await steady_screenshot('', viewport);
+      const { shot, picture, drawer } = await screenshot_at(boot_period, '', viewport);
       assert.equal(drawer, 'webgl2');
       const r = picture_rect(viewport.width, viewport.height);
       const expected = sharp_on_cpu(picture, viewport.width, viewport.height);
@@ -188,7 +185,7 @@ describe('the looks on the page', () => {
 
   test('without WebGL the 2D canvas keeps the rows and columns even', { timeout: 180_000 }, async (t) => {
     const viewport = { width: 1280, height: 720 };
-    const { shot, picture, drawer } = await steady_screenshot('&canvas2d', viewport);
+    const { shot, picture, drawer } = await screenshot_at(boot_period, '?canvas2d', viewport);
     assert.equal(drawer, '2d');
     const e = evenness(shot, picture, picture_rect(viewport.width, viewport.height));
     t.diagnostic(`evenness within ${e.worst.toFixed(3)} screen pixels (${e.rows} rows, ${e.columns} columns)`);
@@ -199,7 +196,7 @@ describe('the looks on the page', () => {
   test('crt: about as bright as sharp, with 400 lines where there are pixels for them', { timeout: 180_000 },
     async (t) => {
       const viewport = { width: 1280, height: 720 };
-      const { shot, picture, drawer } = await steady_screenshot('&look=crt', viewport);
+      const { shot, picture, drawer } = await screenshot_at(boot_period, '?look=crt', viewport);
       assert.equal(drawer, 'webgl2');
       const r = picture_rect(viewport.width, viewport.height);
       const crt = mean_level(shot.rgba, shot.width, r);
@@ -207,21 +204,15 @@ describe('the looks on the page', () => {
       t.diagnostic(`mean level ${crt.toFixed(2)}, the sharp look's ${sharp.toFixed(2)}`);
       assert.ok(Math.abs(crt / sharp - 1) <= 0.1, `crt ${crt}, sharp ${sharp}`);
 
-      // In the sine warp, on a screen with 3 pixels a line: picture rows 20
-      // to 179 are 320 beam lines.
-      const page = await browser.newPage({ viewport: { width: 1600, height: 1200 } });
-      await page.goto(url + '?turbo=2700&look=crt');
-      await page.addStyleTag({ content: '#corner { visibility: hidden; }' });
-      await page.waitForFunction(() => window.retrace.drawn >= 2700, null, { timeout: 120_000, polling: 50 });
-      const warp = decode_png(await page.screenshot());
-      await page.close();
+      // On the white flash, lit all over, on a screen with 3 pixels a line.
+      const { shot: flash } = await screenshot_at(2437, '?look=crt', { width: 1600, height: 1200 });
       const box = picture_rect(1600, 1200);
       const profile = [];
-      for (let y = box.y + box.h / 10; y < box.y + (box.h * 9) / 10; y++) {
+      for (let y = box.y; y < box.y + box.h; y++) {
         let sum = 0;
         for (let x = box.x; x < box.x + box.w; x++) {
-          const i = (y * warp.width + x) * 4;
-          sum += warp.rgba[i] + warp.rgba[i + 1] + warp.rgba[i + 2];
+          const i = (y * flash.width + x) * 4;
+          sum += flash.rgba[i] + flash.rgba[i + 1] + flash.rgba[i + 2];
         }
         profile.push(sum / box.w);
       }
@@ -235,9 +226,9 @@ describe('the looks on the page', () => {
         return Math.hypot(re, im);
       };
       let around = 0;
-      for (let k = 260; k <= 380; k++) if (Math.abs(k - 320) > 4) around = Math.max(around, strength(k));
-      t.diagnostic(`400-line strength ${strength(320).toFixed(1)}, the strongest nearby ${around.toFixed(1)}`);
-      assert.ok(strength(320) > 4 * around);
+      for (let k = 340; k <= 460; k++) if (Math.abs(k - 400) > 4) around = Math.max(around, strength(k));
+      t.diagnostic(`400-line strength ${strength(400).toFixed(1)}, the strongest nearby ${around.toFixed(1)}`);
+      assert.ok(strength(400) > 4 * around);
     });
 
   test('the look comes from ?look, else the last choice, and the control sets it', { timeout: 120_000 }, async () => {
