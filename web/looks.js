@@ -3,12 +3,14 @@
 // this draws it again into a second canvas, #look, over the first, at the
 // device's own resolution, in the chosen look. With WebGL 2 it runs the
 // window's shader (platform/look_shader.glsl, built into look_shader.js);
-// without, a 2D canvas draws the pixels and sharp looks (sharp as a
-// whole-number enlargement scaled smoothly, crt as sharp).
+// without, a 2D canvas draws what its scaling and blending offer: sharp as a
+// whole-number enlargement scaled smoothly, crt as that times a pattern of
+// the lines and the grille.
 //
 // The look comes from ?look=sharp|pixels|crt, else from the last choice made
 // with the control beside Fullscreen (kept in the browser's local storage),
-// else sharp. ?canvas2d draws with the 2D canvas even where WebGL 2 is there.
+// else sharp. WebGL 2 draws where the browser has it in hardware; ?webgl
+// asks for it in software too, ?canvas2d for the 2D canvas always.
 //
 // page.js calls retraceLooks.draw(image_data) whenever it gives #screen a new
 // picture.
@@ -126,14 +128,18 @@
     gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_S, gl.CLAMP_TO_EDGE);
     gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_T, gl.CLAMP_TO_EDGE);
     const crt_picture = new Uint8Array(width * height * 4);
+    let current_filter = 0;
     return {
       kind: 'webgl2',
       draw(pixels, name, w, h) {
         const index = looks.indexOf(name);
         const filter = name === 'pixels' ? gl.NEAREST : gl.LINEAR;
         gl.bindTexture(gl.TEXTURE_2D, texture);
-        gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, filter);
-        gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, filter);
+        if (filter !== current_filter) {
+          gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, filter);
+          gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, filter);
+          current_filter = filter;
+        }
         let upload = pixels;
         if (name === 'crt') {
           make_crt_picture(pixels, crt_picture);
@@ -158,19 +164,64 @@
 
   // ---- 2D canvas: what its scaling offers.
 
+  // The crt look's beam lines and aperture grille over a rectangle of w x h
+  // screen pixels, as factors of half the light (so that they fit a canvas;
+  // the picture is then doubled): the shader's profile at every picture
+  // level alike, and in levels rather than light.
+  function crt_pattern(w, h) {
+    const pattern = document.createElement('canvas');
+    pattern.width = w;
+    pattern.height = h;
+    const context = pattern.getContext('2d');
+    const image = context.createImageData(w, h);
+    const line = h / 400;
+    const sinc = (x) => (x < 1e-4 ? 1 : Math.sin(x) / x);
+    const fade = (x) => Math.min(Math.max(x, 0), 1);
+    const first = 0.9 * 0.75 * fade(line - 2) * sinc(Math.PI / line);
+    const second = 0.18 * 0.56 * fade(line / 2 - 2) * sinc((2 * Math.PI) / line);
+    const other = 0.72, gain = 3 / (1 + 2 * other), level_gain = 1.1;
+    for (let y = 0; y < h; y++) {
+      const t = (4 * Math.PI * (y + 0.5) * 200) / h;
+      const beam = Math.sqrt(Math.max(0, 1 - first * Math.cos(t) + second * Math.cos(2 * t)));
+      for (let x = 0; x < w; x++) {
+        const i = (y * w + x) * 4;
+        for (let c = 0; c < 3; c++) {
+          const mask = Math.sqrt((x % 3 === c ? 1 : other) * gain * level_gain);
+          image.data[i + c] = Math.min(255, Math.round(127.5 * beam * mask));
+        }
+        image.data[i + 3] = 255;
+      }
+    }
+    context.putImageData(image, 0, 0);
+    return pattern;
+  }
+
   function canvas2d_drawer() {
     const context = canvas.getContext('2d');
     const enlarged = document.createElement('canvas');
     const enlarged_context = enlarged.getContext('2d');
+    const source = document.createElement('canvas');  // the crt look's picture, glow mixed in
+    source.width = width;
+    source.height = height;
+    const source_context = source.getContext('2d');
+    const crt_image = source_context.createImageData(width, height);
+    let pattern = null;
     return {
       kind: '2d',
       draw(pixels, name, w, h) {
         const r = picture_rect(w, h);
+        context.globalCompositeOperation = 'source-over';
         context.clearRect(0, 0, w, h);
         if (name === 'pixels') {
           context.imageSmoothingEnabled = false;
           context.drawImage(screen, r.x, r.y, r.w, r.h);
           return;
+        }
+        let picture = screen;
+        if (name === 'crt') {
+          make_crt_picture(pixels, crt_image.data);
+          source_context.putImageData(crt_image, 0, 0);
+          picture = source;
         }
         // Enlarged by whole numbers with hard pixels, then smoothly to the
         // rectangle: rows and columns even to about a tenth of a pixel.
@@ -181,16 +232,37 @@
           enlarged.height = eh;
         }
         enlarged_context.imageSmoothingEnabled = false;
-        enlarged_context.drawImage(screen, 0, 0, ew, eh);
+        enlarged_context.drawImage(picture, 0, 0, ew, eh);
         context.imageSmoothingEnabled = true;
         context.imageSmoothingQuality = 'low';  // bilinear
         context.drawImage(enlarged, r.x, r.y, r.w, r.h);
+        if (name !== 'crt') return;
+        // Times the lines and the grille (half), then the result again.
+        if (pattern === null || pattern.width !== r.w || pattern.height !== r.h) pattern = crt_pattern(r.w, r.h);
+        context.globalCompositeOperation = 'multiply';
+        context.drawImage(pattern, r.x, r.y);
+        context.globalCompositeOperation = 'lighter';
+        context.drawImage(canvas, r.x, r.y, r.w, r.h, r.x, r.y, r.w, r.h);
+        context.globalCompositeOperation = 'source-over';
       },
     };
   }
 
+  // WebGL 2 where the browser has it in hardware (or ?webgl asks for it):
+  // drawn in software it costs more than the 2D canvas, and holds up the
+  // show's retraces and explore mode's seeks.
+  function software_webgl() {
+    const probe = document.createElement('canvas').getContext('webgl2');
+    if (!probe) return true;
+    const info = probe.getExtension('WEBGL_debug_renderer_info');
+    const renderer = String(probe.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : probe.RENDERER));
+    const lose = probe.getExtension('WEBGL_lose_context');
+    if (lose) lose.loseContext();
+    return /swiftshader|llvmpipe|softpipe|software/i.test(renderer);
+  }
+
   let drawer = null;
-  if (!params.has('canvas2d')) {
+  if (params.has('webgl') || (!params.has('canvas2d') && !software_webgl())) {
     try {
       drawer = webgl_drawer();
     } catch (e) {
@@ -229,20 +301,45 @@
 
   // The picture last drawn, kept for drawing again at another size or look:
   // the RGBA page.js gave (a view of the program's memory, so it may have
-  // moved on to a later period, which is as good), or the canvas's own.
+  // moved on to a later period, which is as good), or the canvas's own. A
+  // copy of what was drawn, with its look and size, spares drawing the same
+  // again: the boot screen stands still for seconds.
   let pixels = null;
+  const drawn = new Uint32Array(width * height);
+  let drawn_as = '';
 
   // `image`: the ImageData that #screen has just been given, to spare
-  // reading it back; without it the canvas is read.
+  // reading it back; without it the canvas is read. The drawing waits for
+  // the next animation frame, so that the exact picture is never held up
+  // by it and several pictures within one frame cost one drawing.
+  let frame_asked = false;
   function draw(image) {
     if (image !== undefined) pixels = image.data;
+    if (frame_asked) return;
+    frame_asked = true;
+    requestAnimationFrame(() => {
+      frame_asked = false;
+      draw_now();
+    });
+  }
+
+  function draw_now() {
     if (pixels === null || pixels.length === 0) pixels = screen_context.getImageData(0, 0, width, height).data;
     if (screen.hidden || device_w === 0 || device_h === 0) return;
+    const as = `${look} ${device_w}x${device_h}`;
+    const words = new Uint32Array(pixels.buffer, pixels.byteOffset, width * height);
+    if (as === drawn_as && canvas.width === device_w && canvas.height === device_h) {
+      let same = true;
+      for (let i = 0; i < words.length && same; i++) same = words[i] === drawn[i];
+      if (same) return;
+    }
     if (canvas.width !== device_w || canvas.height !== device_h) {
       canvas.width = device_w;
       canvas.height = device_h;
     }
     drawer.draw(pixels, look, canvas.width, canvas.height);
+    drawn.set(words);
+    drawn_as = as;
   }
 
   function set_look(name) {

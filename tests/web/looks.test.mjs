@@ -162,7 +162,7 @@ describe('the looks on the page', () => {
   test('sharp: the same as the scaling computed here, every picture row and column even', { timeout: 180_000 },
     async (t) => {
       const viewport = { width: 1280, height: 720 };
-      const { shot, picture, drawer } = await screenshot_at(boot_period, '', viewport);
+      const { shot, picture, drawer } = await screenshot_at(boot_period, '?webgl', viewport);
       assert.equal(drawer, 'webgl2');
       const r = picture_rect(viewport.width, viewport.height);
       const expected = sharp_on_cpu(picture, viewport.width, viewport.height);
@@ -183,7 +183,8 @@ describe('the looks on the page', () => {
       assert.ok(e.worst <= 0.35, `evenness ${e.worst}`);
     });
 
-  test('without WebGL the 2D canvas keeps the rows and columns even', { timeout: 180_000 }, async (t) => {
+  test('with the 2D canvas (WebGL missing or in software) the rows and columns stay even', { timeout: 180_000 },
+    async (t) => {
     const viewport = { width: 1280, height: 720 };
     const { shot, picture, drawer } = await screenshot_at(boot_period, '?canvas2d', viewport);
     assert.equal(drawer, '2d');
@@ -193,43 +194,46 @@ describe('the looks on the page', () => {
     assert.ok(e.worst <= 0.35, `evenness ${e.worst}`);
   });
 
-  test('crt: about as bright as sharp, with 400 lines where there are pixels for them', { timeout: 180_000 },
-    async (t) => {
-      const viewport = { width: 1280, height: 720 };
-      const { shot, picture, drawer } = await screenshot_at(boot_period, '?look=crt', viewport);
-      assert.equal(drawer, 'webgl2');
-      const r = picture_rect(viewport.width, viewport.height);
-      const crt = mean_level(shot.rgba, shot.width, r);
-      const sharp = mean_level(sharp_on_cpu(picture, viewport.width, viewport.height), r.w, { x: 0, y: 0, w: r.w, h: r.h });
-      t.diagnostic(`mean level ${crt.toFixed(2)}, the sharp look's ${sharp.toFixed(2)}`);
-      assert.ok(Math.abs(crt / sharp - 1) <= 0.1, `crt ${crt}, sharp ${sharp}`);
+  for (const [drawn_by, query] of [['webgl2', '?webgl&look=crt'], ['2d', '?canvas2d&look=crt']]) {
+    test(`crt (${drawn_by}): about as bright as sharp, with 400 lines where there are pixels for them`,
+      { timeout: 180_000 }, async (t) => {
+        const viewport = { width: 1280, height: 720 };
+        const { shot, picture, drawer } = await screenshot_at(boot_period, query, viewport);
+        assert.equal(drawer, drawn_by);
+        const r = picture_rect(viewport.width, viewport.height);
+        const crt = mean_level(shot.rgba, shot.width, r);
+        const sharp = mean_level(sharp_on_cpu(picture, viewport.width, viewport.height), r.w,
+          { x: 0, y: 0, w: r.w, h: r.h });
+        t.diagnostic(`mean level ${crt.toFixed(2)}, the sharp look's ${sharp.toFixed(2)}`);
+        assert.ok(Math.abs(crt / sharp - 1) <= 0.1, `crt ${crt}, sharp ${sharp}`);
 
-      // On the white flash, lit all over, on a screen with 3 pixels a line.
-      const { shot: flash } = await screenshot_at(2437, '?look=crt', { width: 1600, height: 1200 });
-      const box = picture_rect(1600, 1200);
-      const profile = [];
-      for (let y = box.y; y < box.y + box.h; y++) {
-        let sum = 0;
-        for (let x = box.x; x < box.x + box.w; x++) {
-          const i = (y * flash.width + x) * 4;
-          sum += flash.rgba[i] + flash.rgba[i + 1] + flash.rgba[i + 2];
+        // On the white flash, lit all over, on a screen with 3 pixels a line.
+        const { shot: flash } = await screenshot_at(2437, query, { width: 1600, height: 1200 });
+        const box = picture_rect(1600, 1200);
+        const profile = [];
+        for (let y = box.y; y < box.y + box.h; y++) {
+          let sum = 0;
+          for (let x = box.x; x < box.x + box.w; x++) {
+            const i = (y * flash.width + x) * 4;
+            sum += flash.rgba[i] + flash.rgba[i + 1] + flash.rgba[i + 2];
+          }
+          profile.push(sum / box.w);
         }
-        profile.push(sum / box.w);
-      }
-      const mean = profile.reduce((a, b) => a + b, 0) / profile.length;
-      const strength = (k) => {
-        let re = 0, im = 0;
-        profile.forEach((v, i) => {
-          re += (v - mean) * Math.cos((2 * Math.PI * k * i) / profile.length);
-          im -= (v - mean) * Math.sin((2 * Math.PI * k * i) / profile.length);
-        });
-        return Math.hypot(re, im);
-      };
-      let around = 0;
-      for (let k = 340; k <= 460; k++) if (Math.abs(k - 400) > 4) around = Math.max(around, strength(k));
-      t.diagnostic(`400-line strength ${strength(400).toFixed(1)}, the strongest nearby ${around.toFixed(1)}`);
-      assert.ok(strength(400) > 4 * around);
-    });
+        const mean = profile.reduce((a, b) => a + b, 0) / profile.length;
+        const strength = (k) => {
+          let re = 0, im = 0;
+          profile.forEach((v, i) => {
+            re += (v - mean) * Math.cos((2 * Math.PI * k * i) / profile.length);
+            im -= (v - mean) * Math.sin((2 * Math.PI * k * i) / profile.length);
+          });
+          return Math.hypot(re, im);
+        };
+        let around = 0;
+        for (let k = 340; k <= 460; k++) if (Math.abs(k - 400) > 4) around = Math.max(around, strength(k));
+        t.diagnostic(`400-line strength ${strength(400).toFixed(1)}, the strongest nearby ${around.toFixed(1)}`);
+        assert.ok(strength(400) > 4 * around);
+      });
+  }
 
   test('the look comes from ?look, else the last choice, and the control sets it', { timeout: 120_000 }, async () => {
     const context = await browser.newContext({ viewport: { width: 1000, height: 700 } });
