@@ -152,13 +152,16 @@ struct WindowCase {
   int screen_w, screen_h;
   bool fullscreen;
   int window_w, window_h;  // what the window then is
+  bool integer_scale = false;
 };
 
 // The default window on a desktop with room for it, and fullscreen at the
-// most common monitor size.
+// most common monitor size, also whole-number scaled (5 screen rows a
+// picture row, 4.17 columns a column).
 constexpr WindowCase window_cases[] = {
     {"default window", 1024, 768, false, 960, 720},
     {"fullscreen 1920x1080", 1920, 1080, true, 1920, 1080},
+    {"fullscreen 1920x1080 --integer-scale", 1920, 1080, true, 1920, 1080, true},
 };
 
 TEST(WindowLooks, SharpMatchesTheCpuScalingAndEveryRowAndColumnIsEven) {
@@ -167,11 +170,13 @@ TEST(WindowLooks, SharpMatchesTheCpuScalingAndEveryRowAndColumnIsEven) {
     SCOPED_TRACE(c.name);
     Xvfb server(c.screen_w, c.screen_h);
     if (!server.running()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
-    testing::Retrace retrace(explore_at(boot_period, "sharp", c.fullscreen), on_server(server));
+    std::vector<std::string> args = explore_at(boot_period, "sharp", c.fullscreen);
+    if (c.integer_scale) args.push_back("--integer-scale");
+    testing::Retrace retrace(args, on_server(server));
     XConnection x(server.display());
     const unsigned long window = wait_for_window(x, retrace);
     ASSERT_NE(window, 0u) << retrace.error_text();
-    const Image expected = sharp_on_cpu(picture, c.window_w, c.window_h, false);
+    const Image expected = sharp_on_cpu(picture, c.window_w, c.window_h, c.integer_scale);
     int worst = 0;
     std::size_t off = 0;
     const Image shot = screenshot_when(x, window, retrace, [&](const Image& s) {
@@ -191,7 +196,7 @@ TEST(WindowLooks, SharpMatchesTheCpuScalingAndEveryRowAndColumnIsEven) {
     // The OpenGL path, not the fallback.
     EXPECT_EQ(retrace.error_text().find("SDL's renderer"), std::string::npos) << retrace.error_text();
 
-    const Evenness e = measure_evenness(shot, picture, picture_rect(shot.w, shot.h, false));
+    const Evenness e = measure_evenness(shot, picture, picture_rect(shot.w, shot.h, c.integer_scale));
     EXPECT_GE(e.rows, 50);
     EXPECT_GE(e.columns, 10);
     EXPECT_LE(e.worst, 0.35) << e.rows << " rows and " << e.columns << " columns measured";

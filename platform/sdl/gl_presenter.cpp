@@ -2,7 +2,6 @@
 // texture, then the overlays. A period costs one upload of the picture
 // (256 KB); the overlays are uploaded only when their serial changes.
 
-#include <cstring>
 #include <vector>
 
 #include "platform/screen_geometry.h"
@@ -34,7 +33,7 @@ struct Program {
 
 class GlPresenter : public Presenter {
  public:
-  GlPresenter(SDL_Window* window) : window_(window) {}
+  explicit GlPresenter(SDL_Window* window) : window_(window) {}
   ~GlPresenter() override;
 
   bool open(std::string& why_not);
@@ -101,6 +100,7 @@ GlPresenter::~GlPresenter() {
 }
 
 bool GlPresenter::make_context(std::string& why_not) {
+  why_not.clear();
   for (const ContextKind& kind : context_kinds) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, kind.profile);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, kind.major);
@@ -111,7 +111,6 @@ bool GlPresenter::make_context(std::string& why_not) {
       continue;
     }
     kind_ = &kind;
-    why_not.clear();
     return true;
   }
   return false;
