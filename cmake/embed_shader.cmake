@@ -10,6 +10,10 @@ if(KIND STREQUAL "cpp")
   endif()
   set(content "// Generated at build time from platform/look_shader.glsl; edit that.\n#pragma once\n\nnamespace retrace {\ninline constexpr const char look_shader_source[] = R\"glsl(${text})glsl\";\n}  // namespace retrace\n")
 elseif(KIND STREQUAL "js")
+  # The page is downloaded: comments off (GLSL has no strings for a // to
+  # hide in), and the blank lines they leave.
+  string(REGEX REPLACE "[ \t]*//[^\n]*" "" text "${text}")
+  string(REGEX REPLACE "\n\n+" "\n" text "${text}")
   string(REPLACE "\\" "\\\\" text "${text}")
   string(REPLACE "\"" "\\\"" text "${text}")
   string(REPLACE "\n" "\\n\" +\n  \"" text "${text}")
