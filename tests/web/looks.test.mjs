@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import { check_builds, height, launch_browser, serve_site, width } from './helpers.mjs';
-import { decode_png } from './png.mjs';
+import { decode_rgb_png } from './screenshot_png.mjs';
 
 let server;
 let url;
@@ -138,7 +138,7 @@ async function screenshot_at(period, query, viewport) {
   // The buttons and bars over the picture are not the picture.
   await page.addStyleTag({ content: '#corner, #bar, #overlay { visibility: hidden !important; }' });
   await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-  const shot = decode_png(await page.screenshot());
+  const shot = decode_rgb_png(await page.screenshot());
   const screen = await page.evaluate(() => window.retrace.canvasImage());
   const drawer = await page.evaluate(() => window.retraceLooks.drawer);
   await page.close();

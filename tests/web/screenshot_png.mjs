@@ -1,9 +1,10 @@
-// Reads the PNG files the browser's screenshots are: 8-bit RGB or RGBA,
+// Reads the PNG files the browser's screenshots are (helpers.mjs reads the
+// indexed ones the page writes): 8-bit RGB or RGBA,
 // not interlaced. Returns { width, height, rgba }.
 
 import { inflateSync } from 'node:zlib';
 
-export function decode_png(bytes) {
+export function decode_rgb_png(bytes) {
   const signature = [137, 80, 78, 71, 13, 10, 26, 10];
   signature.forEach((b, i) => {
     if (bytes[i] !== b) throw new Error('not a PNG file');
