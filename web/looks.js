@@ -241,8 +241,9 @@
         if (pattern === null || pattern.width !== r.w || pattern.height !== r.h) pattern = crt_pattern(r.w, r.h);
         context.globalCompositeOperation = 'multiply';
         context.drawImage(pattern, r.x, r.y);
-        context.globalCompositeOperation = 'lighter';
-        context.drawImage(canvas, r.x, r.y, r.w, r.h, r.x, r.y, r.w, r.h);
+        context.globalCompositeOperation = 'color-dodge';  // over mid grey: twice the level
+        context.fillStyle = 'rgb(128, 128, 128)';
+        context.fillRect(r.x, r.y, r.w, r.h);
         context.globalCompositeOperation = 'source-over';
       },
     };
