@@ -137,6 +137,9 @@ async function screenshot_at(period, query, viewport) {
     { timeout: 60_000, polling: 20 });
   // The buttons and bars over the picture are not the picture.
   await page.addStyleTag({ content: '#corner, #bar, #overlay { visibility: hidden !important; }' });
+  // The look drawn, in its worker, and shown.
+  await page.waitForFunction(() => window.retraceLooks.drawer !== null && window.retraceLooks.settled, null,
+    { timeout: 30_000, polling: 20 });
   await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
   const shot = decode_rgb_png(await page.screenshot());
   const screen = await page.evaluate(() => window.retrace.canvasImage());
