@@ -156,6 +156,48 @@ TEST(WindowPlay, WithoutADisplaySaysSoAndPointsToRender) {
   }
 }
 
+TEST(WindowPlay, WithNoDisplayAtAllItsOwnLineIsAllThatIsPrinted) {
+  // No SDL_VIDEODRIVER either: SDL tries its drivers as it would for a
+  // user, and none of the libraries behind them may add words of their own
+  // (the Wayland library would complain of the missing XDG_RUNTIME_DIR).
+  Retrace retrace({}, {{"SDL_VIDEODRIVER", nullptr},
+                       {"DISPLAY", nullptr},
+                       {"WAYLAND_DISPLAY", nullptr},
+                       {"WAYLAND_SOCKET", nullptr},
+                       {"XDG_RUNTIME_DIR", nullptr}});
+  ASSERT_TRUE(retrace.wait(prompt_limit));
+  EXPECT_EQ(retrace.exit_status(), 1);
+  EXPECT_EQ(retrace.error_text(),
+            "retrace: no display for the window (no X11 or Wayland display answers); "
+            "use --render FILE to play without one\n");
+}
+
+TEST(WindowPlay, WaylandIsTriedOnlyWhereACompositorCouldBeReached) {
+  struct Case {
+    const char* socket;
+    const char* display;
+    const char* runtime_dir;
+    bool reachable;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, nullptr, false},
+      {nullptr, nullptr, "/run/user/1000", true},            // wayland-0 there
+      {nullptr, "wayland-1", "/run/user/1000", true},
+      {nullptr, "wayland-1", nullptr, false},                // a name needs the runtime directory
+      {nullptr, nullptr, "run/user/1000", false},            // which must be absolute
+      {nullptr, nullptr, "", false},
+      {nullptr, "/run/user/1000/wayland-0", nullptr, true},  // an absolute path needs none
+      {"5", nullptr, nullptr, true},                         // a socket handed down
+      {"", nullptr, nullptr, false},
+  };
+  for (const Case& c : cases) {
+    const auto shown = [](const char* value) { return value != nullptr ? value : "(unset)"; };
+    SCOPED_TRACE(std::string("WAYLAND_SOCKET=") + shown(c.socket) + " WAYLAND_DISPLAY=" + shown(c.display) +
+                 " XDG_RUNTIME_DIR=" + shown(c.runtime_dir));
+    EXPECT_EQ(wayland_reachable(c.socket, c.display, c.runtime_dir), c.reachable);
+  }
+}
+
 // A private X server on a display number it picks itself.
 class XvfbWindow : public ::testing::Test {
  protected:

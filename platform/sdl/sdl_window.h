@@ -130,6 +130,10 @@ class SdlDisplay : public VgaDisplay {
   std::atomic<std::int64_t> worst_ns_{0};
 };
 
+// Whether a Wayland compositor could be reached at all, from the values of
+// WAYLAND_SOCKET, WAYLAND_DISPLAY and XDG_RUNTIME_DIR (null: not set).
+bool wayland_reachable(const char* socket, const char* display, const char* runtime_dir);
+
 // The window, its renderer and the picture texture. Every call on the thread
 // that opened it (SDL's video calls belong to one thread).
 class SdlWindow {
