@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <regex>
 #include <string>
 
 namespace {
@@ -13,8 +12,13 @@ TEST(Version, TheProgramPrintsThePackagesVersion) {
   std::ifstream file(RETRACE_VERSION_FILE);
   std::string version;
   ASSERT_TRUE(std::getline(file, version)) << RETRACE_VERSION_FILE;
-  // Debian's syntax for a version without a revision.
-  EXPECT_TRUE(std::regex_match(version, std::regex("[0-9][A-Za-z0-9.+~]*"))) << version;
+  // Debian's syntax for a version without a revision: a digit first, then
+  // letters, digits and . + ~ only.
+  ASSERT_FALSE(version.empty());
+  EXPECT_TRUE(version.front() >= '0' && version.front() <= '9') << version;
+  EXPECT_EQ(version.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789.+~"),
+            std::string::npos)
+      << version;
 
   FILE* pipe = popen("'" RETRACE_BINARY "' --version", "r");
   ASSERT_NE(pipe, nullptr);
