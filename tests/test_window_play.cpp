@@ -312,6 +312,23 @@ TEST_F(XvfbWindow, ClosingTheWindowEndsTheShowAtOnce) {
   EXPECT_EQ(retrace.exit_status(), 0) << retrace.error_text();
 }
 
+TEST_F(XvfbWindow, OpensWithNoWaylandAroundAndSaysNothing) {
+  // SDL left to choose its driver, with nothing of Wayland in the
+  // environment: the window must still come up on X11, with not a word on
+  // standard error from any library on the way.
+  Retrace retrace({}, {{"SDL_VIDEODRIVER", nullptr},
+                       {"DISPLAY", display_.c_str()},
+                       {"WAYLAND_DISPLAY", nullptr},
+                       {"WAYLAND_SOCKET", nullptr},
+                       {"XDG_RUNTIME_DIR", nullptr}});
+  const unsigned long window = wait_for_window(retrace);
+  ASSERT_NE(window, 0u) << "no window appeared: " << retrace.error_text();
+  ask_to_close(window);
+  ASSERT_TRUE(retrace.wait(prompt_limit)) << "the window stayed";
+  EXPECT_EQ(retrace.exit_status(), 0);
+  EXPECT_EQ(retrace.error_text(), "");
+}
+
 TEST_F(XvfbWindow, AnInterruptClosesTheWindowAndExitsNonZero) {
   for (int sig : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(strsignal(sig));

@@ -12,8 +12,9 @@ file(WRITE "${template}" "retrace (@version@) unstable; urgency=medium\n\n  * @o
 set(failures 0)
 
 function(git dir)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env GIT_AUTHOR_DATE=2026-03-04T05:06:07Z
-                          GIT_COMMITTER_DATE=2026-03-04T05:06:07Z
+  # Apart from the user's own settings (signing, hooks): only these count.
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env GIT_CONFIG_GLOBAL=/dev/null GIT_CONFIG_NOSYSTEM=1
+                          GIT_AUTHOR_DATE=2026-03-04T05:06:07Z GIT_COMMITTER_DATE=2026-03-04T05:06:07Z
                           ${git_program} -c user.name=test -c user.email=test@example.org -c init.defaultBranch=main
                           -C "${dir}" ${ARGN}
                   RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE error)

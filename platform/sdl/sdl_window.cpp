@@ -136,9 +136,10 @@ bool SdlWindow::open(bool fullscreen, FrameMailbox& mailbox, std::string& error)
   // Where no Wayland compositor can be reached, the Wayland library says so
   // on standard error in words of its own when SDL tries it; so SDL tries
   // every other driver in its usual order instead.
-  if (requested.empty() &&
-      !wayland_reachable(std::getenv("WAYLAND_SOCKET"), std::getenv("WAYLAND_DISPLAY"),
-                         std::getenv("XDG_RUNTIME_DIR"))) {
+  const bool narrowed = requested.empty() && !wayland_reachable(std::getenv("WAYLAND_SOCKET"),
+                                                                 std::getenv("WAYLAND_DISPLAY"),
+                                                                 std::getenv("XDG_RUNTIME_DIR"));
+  if (narrowed) {
     std::string others;
     for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
       const char* name = SDL_GetVideoDriver(i);
@@ -148,7 +149,10 @@ bool SdlWindow::open(bool fullscreen, FrameMailbox& mailbox, std::string& error)
     }
     SDL_SetHint(SDL_HINT_VIDEODRIVER, others.c_str());
   }
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return fail(SDL_GetError());
+  const bool started = SDL_Init(SDL_INIT_VIDEO) == 0;
+  // Only this start is narrowed; a later one looks at the environment afresh.
+  if (narrowed) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  if (!started) return fail(SDL_GetError());
   sdl_started_ = true;
   // With no display SDL falls back to drivers that draw into memory only. A
   // window nobody sees is no window, unless someone asked for exactly that.
