@@ -3,7 +3,11 @@
 # changes, no repository at all, and a source tree inside another project's
 # repository. Run by ctest: cmake -DVERSION_SCRIPT=... -DWORK_DIR=... -P this file.
 
-find_program(git_program git REQUIRED)
+find_program(git_program git)
+if(NOT git_program)
+  message("git is not installed: the version rules cannot be tried")  # ctest counts this as skipped
+  return()
+endif()
 set(template "${WORK_DIR}/changelog.in")
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
