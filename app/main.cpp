@@ -27,6 +27,8 @@ int main(int argc, char** argv) {
       return retrace::render_screenshot(options);
     case retrace::Options::Mode::play:
       return retrace::play_in_window(options);
+    case retrace::Options::Mode::explore:
+      return retrace::explore_in_window(options);
   }
   return 1;
 }

@@ -21,6 +21,7 @@ inline constexpr const char* video_module = "libretrace_video.so";
 inline constexpr const char* video_entry = "retrace_new_video_writer";
 inline constexpr const char* window_module = "libretrace_window.so";
 inline constexpr const char* window_entry = "retrace_play_in_window";
+inline constexpr const char* explore_entry = "retrace_explore_in_window";
 
 // Each module exports this symbol, a std::uint32_t holding the interface it
 // was built for. The program calls a module only when it matches, so that a

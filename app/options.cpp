@@ -6,29 +6,39 @@
 namespace retrace {
 
 const char* usage_text() {
-  return "usage: retrace [options]\n"
-         "  (no options)         play the show in a window\n"
-         "  --render FILE        play headless and write every display period to FILE; the\n"
-         "                       name chooses the format:\n"
-         "                         - or NAME.pal8   raw pal8 records (320x200, 70 per second);\n"
-         "                                          - is standard output\n"
-         "                         NAME.mkv         lossless FFV1 video, 70 fps\n"
-         "                         NAME.mp4         H.264 video, 70 fps, for sharing\n"
-         "                         NAME%05d.png     one PNG per period, numbered by period\n"
-         "  --periods A-B        render only display periods A to B (0-5955)\n"
-         "  --scale N            enlarge N times (1-8, nearest neighbour): a video or PNG\n"
-         "                       sequence becomes 320N x 200N, still shown 4:3; a screenshot\n"
-         "                       becomes 320N x 240N with square pixels\n"
-         "  --screenshot N FILE  play headless to display period N and write its picture to\n"
-         "                       FILE (.png)\n"
-         "  --quiet              no progress display\n"
-         "  --stats              after the run, a table of work time per frame by step\n"
-         "                       kind, and how the window paced its retraces\n"
-         "  --key-at N           press a key at the start of display period N (repeatable)\n"
-         "  --fullscreen         play in a fullscreen window\n"
-         "  --help               show this help\n"
-         "  --version            show the version\n";
+  static const std::string text = [] {
+    const std::string last = std::to_string(show_last_period);
+    return "usage: retrace [options]\n"
+           "  (no options)         play the show in a window\n"
+           "  --explore            play it in a window with a video player's controls: pause,\n"
+           "                       step both ways, seek, slow motion, look inside (keys: see\n"
+           "                       the README or press them; q quits)\n"
+           "  --start N            with --explore: open paused at display period N (0-" + last + ")\n"
+           "  --render FILE        play headless and write every display period to FILE; the\n"
+           "                       name chooses the format:\n"
+           "                         - or NAME.pal8   raw pal8 records (320x200, 70 per second);\n"
+           "                                          - is standard output\n"
+           "                         NAME.mkv         lossless FFV1 video, 70 fps\n"
+           "                         NAME.mp4         H.264 video, 70 fps, for sharing\n"
+           "                         NAME%05d.png     one PNG per period, numbered by period\n"
+           "  --periods A-B        render only display periods A to B (0-" + last + ")\n"
+           "  --scale N            enlarge N times (1-8, nearest neighbour): a video or PNG\n"
+           "                       sequence becomes 320N x 200N, still shown 4:3; a screenshot\n"
+           "                       becomes 320N x 240N with square pixels\n"
+           "  --screenshot N FILE  play headless to display period N and write its picture to\n"
+           "                       FILE (.png)\n"
+           "  --quiet              no progress display\n"
+           "  --stats              after the run, a table of work time per frame by step\n"
+           "                       kind, and how the window paced its retraces\n"
+           "  --key-at N           press a key at the start of display period N (repeatable)\n"
+           "  --fullscreen         play in a fullscreen window\n"
+           "  --help               show this help\n"
+           "  --version            show the version\n";
+  }();
+  return text.c_str();
 }
+
+std::uint32_t run_last_period(const Options& options) { return run_last_period(options.key_periods); }
 
 namespace {
 
@@ -55,9 +65,25 @@ bool ends_with_png(const std::string& path) {
 }
 
 // The checks that concern options together, once all are read.
-bool check_combination(const Options& options, bool render_given, bool screenshot_given, std::string& error) {
+bool check_combination(const Options& options, bool render_given, bool screenshot_given, bool explore_given,
+                       std::string& error) {
   if (render_given && screenshot_given) {
     error = "--render and --screenshot cannot be used together";
+    return false;
+  }
+  if (explore_given && (render_given || screenshot_given)) {
+    error = std::string("--explore plays in a window and cannot be used with ") +
+            (render_given ? "--render" : "--screenshot");
+    return false;
+  }
+  if (options.has_start && !explore_given) {
+    error = "--start needs --explore";
+    return false;
+  }
+  if (options.has_start && options.start_period > run_last_period(options)) {
+    const std::uint32_t last = run_last_period(options);
+    error = "--start " + std::to_string(options.start_period) + " is past the run's last period, " +
+            std::to_string(last) + (last < show_last_period ? " (a --key-at key ends it there)" : "");
     return false;
   }
   if (options.has_period_range && !render_given) {
@@ -79,7 +105,7 @@ bool check_combination(const Options& options, bool render_given, bool screensho
 
 bool parse_options(int argc, const char* const* argv, Options& options, std::string& error) {
   options = Options{};
-  bool render_given = false, screenshot_given = false;
+  bool render_given = false, screenshot_given = false, explore_given = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&](const char*& out) {
@@ -118,7 +144,8 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
         return false;
       }
       if (!parse_number(v, options.screenshot_period) || options.screenshot_period > show_last_period) {
-        error = std::string("--screenshot needs a period number from 0 to 5955, not '") + v + "'";
+        error = "--screenshot needs a period number from 0 to " + std::to_string(show_last_period) + ", not '" + v +
+                "'";
         return false;
       }
       if (!ends_with_png(file)) {
@@ -135,7 +162,7 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
         return false;
       }
       if (options.first_period > options.last_period || options.last_period > show_last_period) {
-        error = std::string("--periods needs A <= B <= 5955, not '") + v + "'";
+        error = "--periods needs A <= B <= " + std::to_string(show_last_period) + ", not '" + v + "'";
         return false;
       }
       options.has_period_range = true;
@@ -159,6 +186,16 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
         return false;
       }
       options.key_periods.push_back(period);
+    } else if (arg == "--explore") {
+      options.mode = Options::Mode::explore;
+      explore_given = true;
+    } else if (arg == "--start") {
+      if (!value(v)) return false;
+      if (!parse_number(v, options.start_period) || options.start_period > show_last_period) {
+        error = "--start needs a period number from 0 to " + std::to_string(show_last_period) + ", not '" + v + "'";
+        return false;
+      }
+      options.has_start = true;
     } else if (arg == "--fullscreen") {
       options.fullscreen = true;
     } else {
@@ -166,7 +203,9 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
       return false;
     }
   }
-  return check_combination(options, render_given, screenshot_given, error);
+  // The mode options may come in any order; explore wins over plain play only.
+  if (explore_given && !render_given && !screenshot_given) options.mode = Options::Mode::explore;
+  return check_combination(options, render_given, screenshot_given, explore_given, error);
 }
 
 }  // namespace retrace

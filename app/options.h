@@ -7,15 +7,12 @@
 #include <vector>
 
 #include "app/output_format.h"
+#include "runtime/show_periods.h"
 
 namespace retrace {
 
-// An uninterrupted show has periods 0..5,955.
-inline constexpr std::uint32_t show_last_period = 5955;
-inline constexpr std::uint32_t show_periods = show_last_period + 1;
-
 struct Options {
-  enum class Mode { play, render, screenshot, help, version } mode = Mode::play;
+  enum class Mode { play, explore, render, screenshot, help, version } mode = Mode::play;
   std::string render_path;                 // --render FILE ("-": standard output)
   OutputFormat render_format = OutputFormat::raw;  // chosen from render_path's name
   std::uint32_t screenshot_period = 0;     // --screenshot N FILE
@@ -27,6 +24,8 @@ struct Options {
   bool quiet = false;                      // --quiet: no progress display
   std::vector<std::uint32_t> key_periods;  // --key-at N, repeatable
   bool fullscreen = false;
+  bool has_start = false;                  // --start N: explore opens paused there
+  std::uint32_t start_period = 0;
   bool stats = false;                      // --stats: work and pacing table after the run
 };
 
@@ -36,5 +35,9 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
 
 // The usage text printed by --help and after a bad option.
 const char* usage_text();
+
+// The last display period of the run the options ask for: the whole show, or
+// up to the first poll that finds a --key-at key.
+std::uint32_t run_last_period(const Options& options);
 
 }  // namespace retrace

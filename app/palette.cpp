@@ -7,16 +7,13 @@ namespace retrace {
 
 Palette8 palette_8bit(const std::uint8_t* dac) {
   Palette8 out{};
-  for (std::size_t i = 0; i < out.size(); ++i) out[i] = level_to_8bit(dac[i] & 63);
+  convert_colour_table(dac, rgb_layout, out.data());
   return out;
 }
 
-std::array<std::uint32_t, 256> palette_words(const Palette8& palette) {
+std::array<std::uint32_t, 256> palette_words(const std::uint8_t* dac) {
   std::array<std::uint32_t, 256> words{};
-  for (std::size_t i = 0; i < 256; ++i) {
-    words[i] = 0xFF000000u | (std::uint32_t{palette[3 * i]} << 16) | (std::uint32_t{palette[3 * i + 1]} << 8) |
-               std::uint32_t{palette[3 * i + 2]};
-  }
+  convert_colour_table(dac, bgra_layout, reinterpret_cast<std::uint8_t*>(words.data()));
   return words;
 }
 

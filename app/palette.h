@@ -17,9 +17,9 @@ inline constexpr int picture_bytes = picture_width * picture_height;
 using Palette8 = std::array<std::uint8_t, 256 * 3>;
 Palette8 palette_8bit(const std::uint8_t* dac);
 
-// An 8-bit palette as 32-bit words 0xFFRRGGBB (in memory B, G, R, 0xFF on
-// this little-endian machine).
-std::array<std::uint32_t, 256> palette_words(const Palette8& palette);
+// The colour table as 32-bit words 0xFFRRGGBB, laid out in memory as the
+// bytes B, G, R, 0xFF (the words' values hold on little-endian machines).
+std::array<std::uint32_t, 256> palette_words(const std::uint8_t* dac);
 
 // A picture of palette indices, row-major.
 struct IndexedPicture {

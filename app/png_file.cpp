@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <png.h>
 #include <unistd.h>
 
@@ -104,6 +106,49 @@ bool write_whole_file(const std::string& path, const std::vector<std::uint8_t>& 
     return false;
   }
   return true;
+}
+
+bool encode_period_png(const std::uint8_t* pixels, const std::uint8_t* dac, int scale, std::vector<std::uint8_t>& out,
+                       std::string& error) {
+  IndexedPicture picture;
+  if (scale == 0) {
+    picture.pixels.assign(pixels, pixels + picture_bytes);
+  } else {
+    picture = enlarge_to_4_3(pixels, scale);
+  }
+  return encode_indexed_png(picture, palette_8bit(dac), scale == 0 ? screen_pixel_shape : square_pixel_shape, out,
+                            error);
+}
+
+std::string write_new_period_png(const std::string& stem, const std::uint8_t* pixels, const std::uint8_t* dac,
+                                 std::string& error) {
+  std::vector<std::uint8_t> bytes;
+  if (!encode_period_png(pixels, dac, 0, bytes, error)) return "";
+  for (int n = 1; n <= 1000; ++n) {
+    std::string name = stem;
+    if (n > 1) {
+      name += '-';
+      name += std::to_string(n);
+    }
+    name += ".png";
+    // Creating the name first, exclusively, claims it: a file that exists,
+    // or appears meanwhile, is never replaced. The data then goes in under a
+    // temporary name and is renamed over the claimed, empty file.
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      error = name + ": " + std::strerror(errno);
+      return "";
+    }
+    ::close(fd);
+    if (!write_whole_file(name, bytes, true, error)) {
+      ::unlink(name.c_str());
+      return "";
+    }
+    return name;
+  }
+  error = stem + ".png and a thousand numbered names after it exist already";
+  return "";
 }
 
 }  // namespace retrace

@@ -23,6 +23,20 @@ inline constexpr PixelShape square_pixel_shape{1, 1};
 bool encode_indexed_png(const IndexedPicture& picture, const Palette8& palette, PixelShape shape,
                         std::vector<std::uint8_t>& out, std::string& error);
 
+// The PNG of one period's picture, as --screenshot writes it. Unscaled
+// (scale 0) it keeps the screen's pixels and states their 5:6 shape; scaled,
+// it is drawn in the 4:3 shape with square pixels, for viewers that ignore
+// the stated shape.
+bool encode_period_png(const std::uint8_t* pixels, const std::uint8_t* dac, int scale, std::vector<std::uint8_t>& out,
+                       std::string& error);
+
+// Writes the period's picture, unscaled, to the first free name of
+// `stem`.png, `stem`-2.png, `stem`-3.png, ... in the working directory,
+// never replacing a file. Returns the name, or an empty string with `error`
+// saying why.
+std::string write_new_period_png(const std::string& stem, const std::uint8_t* pixels, const std::uint8_t* dac,
+                                 std::string& error);
+
 // Writes `bytes` to `path` under a temporary name and renames it into place;
 // with `sync` the data reaches the disk before the rename. False: `error`
 // names the file and the reason, and nothing is left behind.

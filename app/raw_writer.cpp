@@ -6,12 +6,7 @@
 namespace retrace {
 
 void raw_palette(const std::uint8_t* dac, std::uint8_t (&out)[raw_palette_bytes]) {
-  for (int i = 0; i < 256; ++i) {
-    out[4 * i + 0] = level_to_8bit(dac[3 * i + 2] & 63);
-    out[4 * i + 1] = level_to_8bit(dac[3 * i + 1] & 63);
-    out[4 * i + 2] = level_to_8bit(dac[3 * i + 0] & 63);
-    out[4 * i + 3] = 0xFF;
-  }
+  convert_colour_table(dac, bgra_layout, out);
 }
 
 OutputFile::~OutputFile() { discard(); }

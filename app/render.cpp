@@ -1,5 +1,7 @@
 #include "app/render.h"
 
+#include <algorithm>
+#include <array>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -67,12 +69,12 @@ class CaptureSink : public PeriodSink {
     if (hooks_ != nullptr && hooks_->after_period) hooks_->after_period(image.period);
     if (image.period != period_) return;
     pixels.assign(image.pixels, image.pixels + picture_bytes);
-    palette = palette_8bit(image.dac);
+    std::copy(image.dac, image.dac + dac.size(), dac.begin());
     captured = true;
     display->request_stop();
   }
   std::vector<std::uint8_t> pixels;
-  Palette8 palette{};
+  std::array<std::uint8_t, dac_entries * 3> dac{};
   bool captured = false;
 
  private:
@@ -83,6 +85,7 @@ class CaptureSink : public PeriodSink {
 void play(HeadlessDisplay& display, const Options& options) {
   for (std::uint32_t period : options.key_periods) display.schedule_key(period);
   auto show = std::make_unique<Show>(display);  // the pages are too large for the stack
+  display.set_frame_source(&show->progress.frame);
   start_up(*show);
   if (options.stats) print_stats(stderr, display, nullptr);
 }
@@ -175,19 +178,9 @@ int render_screenshot(const Options& options, const RenderHooks* hooks) {
                  display.period(), options.screenshot_period, options.screenshot_path.c_str());
     return 1;
   }
-  // Unscaled, the file keeps the screen's pixels and states their 5:6 shape;
-  // scaled, it is drawn in the 4:3 shape with square pixels, for viewers
-  // that ignore the stated shape.
-  IndexedPicture picture;
-  if (options.scale == 0) {
-    picture.pixels = std::move(sink.pixels);
-  } else {
-    picture = enlarge_to_4_3(sink.pixels.data(), options.scale);
-  }
-  const PixelShape shape = options.scale == 0 ? screen_pixel_shape : square_pixel_shape;
   std::vector<std::uint8_t> bytes;
   std::string error;
-  if (!encode_indexed_png(picture, sink.palette, shape, bytes, error)) {
+  if (!encode_period_png(sink.pixels.data(), sink.dac.data(), options.scale, bytes, error)) {
     std::fprintf(stderr, "retrace: %s: %s\n", options.screenshot_path.c_str(), error.c_str());
     return 1;
   }

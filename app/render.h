@@ -23,4 +23,7 @@ int render_screenshot(const Options& options, const RenderHooks* hooks = nullptr
 // Plays the show in a window. Returns the exit status.
 int play_in_window(const Options& options);
 
+// Explore mode: the show in a window with a video player's controls.
+int explore_in_window(const Options& options);
+
 }  // namespace retrace

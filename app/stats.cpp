@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/timeline.h"
+#include "runtime/show_periods.h"
 
 namespace retrace {
 
@@ -17,21 +17,6 @@ constexpr std::array<const char*, step_number_count> step_names = {
     "step_logo",        "step_palette_grey",  "step_hold",          "step_exit",
 };
 
-// The step that runs in each timeline frame, frame 1 first.
-std::vector<std::int16_t> frame_steps() {
-  std::vector<std::int16_t> frames;
-  std::int32_t runs = 1;
-  for (std::int16_t entry : timeline) {
-    if (entry < 0) {
-      runs = -entry;
-      continue;
-    }
-    frames.insert(frames.end(), static_cast<std::size_t>(runs), entry);
-    runs = 1;
-  }
-  return frames;
-}
-
 struct Kind {
   std::string name;
   std::vector<std::uint64_t> work_ns;  // one per frame
@@ -42,43 +27,30 @@ double ms(double ns) { return ns / 1e6; }
 }  // namespace
 
 void print_stats(std::FILE* out, const VgaDisplay& display, const PacingStats* pacing) {
-  // Each timeline frame ends with one key poll, so the polls made before a
-  // period's retrace wait tell which frame's work filled that period. Until the
-  // first poll the boot sequence runs, except in the period just before the
-  // first poll's, in which timeline frame 1 computed.
+  // Each period's work is charged to the timeline frame the show was in when
+  // it waited for the retrace (frame 0: the boot sequence). A frame's work is
+  // the sum over its periods; only step_hold's frame has more than one.
   const std::uint32_t periods = std::min(display.period(), VgaDisplay::timed_periods);
-  // The first period whose work ended after a poll; the last period of a run
-  // (after its last retrace) is not timed, so a run whose only poll came then
-  // has its first poll "at" periods.
-  const bool reached_timeline = display.polls() > 0;
-  std::uint32_t first_polled = periods;
-  for (std::uint32_t p = 0; p < periods; ++p)
-    if (display.timing(p).polls > 0) {
-      first_polled = p;
-      break;
-    }
-  const std::vector<std::int16_t> frames = frame_steps();
   std::vector<Kind> kinds(step_number_count + 1);
   kinds[step_number_count].name = "boot (per period)";
   for (int s = 0; s < step_number_count; ++s) kinds[static_cast<std::size_t>(s)].name = step_names[s];
 
   std::uint64_t frame_work = 0;
-  std::int64_t frame = -1;  // 0-based timeline frame whose work is being summed
+  std::uint32_t frame = 0;  // the timeline frame whose work is being summed
   auto close_frame = [&] {
-    if (frame >= 0 && static_cast<std::size_t>(frame) < frames.size())
-      kinds[static_cast<std::size_t>(frames[static_cast<std::size_t>(frame)])].work_ns.push_back(frame_work);
+    if (frame >= 1 && frame <= timeline_frames.size())
+      kinds[static_cast<std::size_t>(timeline_frames[frame - 1].step)].work_ns.push_back(frame_work);
     frame_work = 0;
   };
   for (std::uint32_t p = 0; p < periods; ++p) {
     const auto& t = display.timing(p);
-    if (!reached_timeline || p + 1 < first_polled) {
+    if (t.frame == 0) {
       kinds[step_number_count].work_ns.push_back(t.work_ns);
       continue;
     }
-    const std::int64_t this_frame = t.polls;  // polls made so far = frames finished
-    if (this_frame != frame) {
+    if (t.frame != frame) {
       close_frame();
-      frame = this_frame;
+      frame = t.frame;
     }
     frame_work += t.work_ns;
   }

@@ -170,7 +170,7 @@ bool VideoWriter::encode(AVFrame* frame) {
 bool VideoWriter::write(const PeriodImage& image) {
   if (!error_.empty() || frame_ == nullptr) return false;
   if (!have_palette_ || image.dac_version != palette_version_) {
-    words_ = palette_words(palette_8bit(image.dac));
+    words_ = palette_words(image.dac);
     palette_version_ = image.dac_version;
     have_palette_ = true;
   }

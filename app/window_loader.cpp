@@ -9,18 +9,27 @@
 
 namespace retrace {
 
-int play_in_window(const Options& options) {
+namespace {
+
+int run_window_entry(const char* entry_name, const Options& options) {
 #ifdef RETRACE_WINDOW
-  using PlayInWindow = int (*)(const Options& options);
+  using WindowEntry = int (*)(const Options& options);
   std::string error;
-  auto entry = reinterpret_cast<PlayInWindow>(load_module_entry(window_module, window_entry, error));
+  auto entry = reinterpret_cast<WindowEntry>(load_module_entry(window_module, entry_name, error));
   if (entry != nullptr) return entry(options);
   std::fprintf(stderr, "retrace: no window support (%s); use --render FILE to render the show\n", error.c_str());
 #else
+  (void)entry_name;
   (void)options;
   std::fprintf(stderr, "retrace: this build has no window; use --render FILE to render the show\n");
 #endif
   return 1;
 }
+
+}  // namespace
+
+int play_in_window(const Options& options) { return run_window_entry(window_entry, options); }
+
+int explore_in_window(const Options& options) { return run_window_entry(explore_entry, options); }
 
 }  // namespace retrace

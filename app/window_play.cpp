@@ -58,6 +58,7 @@ extern "C" int retrace_play_in_window(const retrace::Options& options) {
   SdlDisplay display(mailbox);
   for (std::uint32_t period : options.key_periods) display.schedule_key(period);
   auto show = std::make_unique<Show>(display);
+  display.set_frame_source(&show->progress.frame);
   std::atomic<bool> show_ended{false};
   std::thread show_thread = start_unsignalled([&] {
     display.start_clock();

@@ -52,8 +52,8 @@ BENCHMARK(BM_EmbossPassFlat)->Unit(benchmark::kMicrosecond);
 void BM_EmbossPassObject(benchmark::State& state) {
   HeadlessDisplay display;
   auto show = std::make_unique<Show>(display);
-  show->map_page = &show->page_a;
-  show->draw_page = show->show_page = &show->page_b;
+  show->roles.map = Page::a;
+  show->roles.draw = show->roles.show = Page::b;
   step_lathe_scene(*show);
   step_tube_variant(*show);
   for (int frame = 0; frame < 40; ++frame) step_object_frame(*show);

@@ -49,7 +49,7 @@ void fractal_step(benchmark::State& state) {
   auto show = std::make_unique<Show>(display);
   for (auto _ : state) {
     step_fractal(*show);  // swaps the roles each time: alternate pages, same work
-    benchmark::DoNotOptimize(show->map_page->data());
+    benchmark::DoNotOptimize(show->map_page().data());
   }
 }
 BENCHMARK(fractal_step)->Name("fractal/step_fractal")->Unit(benchmark::kMillisecond);
@@ -68,7 +68,7 @@ void warp_step(benchmark::State& state) {
   auto show = warp_ready_show(display);
   for (auto _ : state) {
     step_warp(*show);
-    benchmark::DoNotOptimize(show->draw_page->data());
+    benchmark::DoNotOptimize(show->draw_page().data());
   }
 }
 BENCHMARK(warp_step)->Name("warp/step_warp")->Unit(benchmark::kMicrosecond);
@@ -78,8 +78,8 @@ void warp_frame_only(benchmark::State& state) {
   auto show = warp_ready_show(display);
   build_warp_tables(show->work.warp, show->work.tables.sine_table);
   for (auto _ : state) {
-    warp_frame(*show->map_page, *show->draw_page, show->work.warp);
-    benchmark::DoNotOptimize(show->draw_page->data());
+    warp_frame(show->map_page(), show->draw_page(), show->work.warp);
+    benchmark::DoNotOptimize(show->draw_page().data());
   }
 }
 BENCHMARK(warp_frame_only)->Name("warp/warp_frame")->Unit(benchmark::kMicrosecond);

@@ -23,8 +23,8 @@ struct SceneShow {
   std::unique_ptr<Show> show = std::make_unique<Show>(display);
   // Scene 0 the lathe, 1 the spiked tube, 2 the finned tube.
   explicit SceneShow(int scene) {
-    show->map_page = &show->page_a;
-    show->draw_page = show->show_page = &show->page_b;
+    show->roles.map = Page::a;
+    show->roles.draw = show->roles.show = Page::b;
     step_lathe_scene(*show);
     if (scene == 1) step_tube_scene(*show);
     if (scene == 2) step_tube_variant(*show);

@@ -58,8 +58,8 @@ void build_ball(MeshState& mesh, double turn) {
 void BM_DrawMesh(benchmark::State& state) {
   auto f = std::make_unique<Fixture>();
   Show& show = f->show;
-  show.map_page = &show.page_a;
-  show.draw_page = &show.page_b;
+  show.roles.map = Page::a;
+  show.roles.draw = Page::b;
   for (int p = 0; p < page_size; ++p) show.page_a.bytes[static_cast<std::size_t>(p)] = static_cast<std::uint8_t>(p);
   build_ball(show.work.mesh, 0.1);
   for (auto _ : state) {

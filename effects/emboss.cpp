@@ -344,10 +344,10 @@ void emboss_frame(Show& show) {
   EmbossState& emboss = show.work.emboss;
   emboss.light_x = emboss_light_x;
   emboss.light_y = emboss_light_y;
-  emboss_pass(*show.draw_page, show.page_c, show.page_d, emboss.light_x, emboss.light_y);
+  emboss_pass(show.draw_page(), show.page_c, show.page_d, emboss.light_x, emboss.light_y);
   // From now on the screen shows the lit picture; this first present does not
   // wait for the retrace, the frame tail presents page_c again after it.
-  show.show_page = &show.page_c;
+  show.roles.show = Page::c;
   show.platform.present(show.page_c);
 }
 

@@ -200,13 +200,13 @@ void render_fractal(ImagePage& target, const FractalWindow& window) {
 }
 
 void step_fractal(Show& show) {
-  render_fractal(*show.draw_page, show.work.warp.fractal_window);
+  render_fractal(show.draw_page(), show.work.warp.fractal_window);
   // The picture just drawn becomes the map page the warp reads; the old map
   // page becomes the page drawn into and shown.
-  ImagePage* const drawn = show.draw_page;
-  show.draw_page = show.map_page;
-  show.show_page = show.map_page;
-  show.map_page = drawn;
+  const Page drawn = show.roles.draw;
+  show.roles.draw = show.roles.map;
+  show.roles.show = show.roles.map;
+  show.roles.map = drawn;
 }
 
 }  // namespace retrace

@@ -33,8 +33,8 @@ void draw_logo(ImagePage& page, std::span<const std::uint8_t> codes) {
 
 void step_logo(Show& show) {
   // The last byte of the page is left as it was.
-  fill_wrapping(*show.draw_page, 0, page_size - 1, 0);
-  draw_logo(*show.draw_page, logo_stream);
+  fill_wrapping(show.draw_page(), 0, page_size - 1, 0);
+  draw_logo(show.draw_page(), logo_stream);
   show.work.emboss.radial_light_map = true;
 }
 

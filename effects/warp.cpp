@@ -74,7 +74,7 @@ void step_warp(Show& show) {
   warp_palette(show.work.tables);
   upload_palette(show);
   build_warp_tables(show.work.warp, show.work.tables.sine_table);
-  warp_frame(*show.map_page, *show.draw_page, show.work.warp);
+  warp_frame(show.map_page(), show.draw_page(), show.work.warp);
 }
 
 }  // namespace retrace

@@ -55,7 +55,7 @@ Fixture& fixture() {
 // copy in `before`. The two excluded ranges do not overlap.
 void check_only_page_and_tables_changed(const Show& show, const unsigned char* before) {
   const auto* base = reinterpret_cast<const unsigned char*>(&show);
-  std::size_t page = static_cast<std::size_t>(reinterpret_cast<const unsigned char*>(show.draw_page) - base);
+  std::size_t page = static_cast<std::size_t>(reinterpret_cast<const unsigned char*>(&show.draw_page()) - base);
   std::size_t tables =
       static_cast<std::size_t>(reinterpret_cast<const unsigned char*>(&show.work.raster.edge_tables) - base);
   std::size_t page_end = page + sizeof(ImagePage), tables_end = tables + sizeof(EdgeTables);
@@ -79,8 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Reader in{data + 1, size - 1};
   const std::uint8_t flags = data[0];
 
-  show.map_page = &show.page_a;
-  show.draw_page = (flags & 2) != 0 ? &show.page_a : &show.page_b;
+  show.roles.map = Page::a;
+  show.roles.draw = (flags & 2) != 0 ? Page::a : Page::b;
 
   int faces = 0;
   while (faces < 4 && in.take(24)) {
@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const auto& corners = mesh.face_list[static_cast<std::size_t>(i)].corner;
       if (corners[0] >= max_vertices || corners[1] >= max_vertices || corners[2] >= max_vertices) continue;
       RasterTriangle t = triangle_from_mesh(mesh, static_cast<std::uint16_t>(i));
-      draw_triangle(t, show.work.raster.edge_tables, *show.map_page, *show.draw_page);
+      draw_triangle(t, show.work.raster.edge_tables, show.map_page(), show.draw_page());
     }
   }
 

@@ -422,7 +422,7 @@ bool draw_triangle(RasterTriangle& t, EdgeTables& tables, const ImagePage& map, 
 }
 
 void draw_mesh(Show& show) {
-  draw_mesh(show.work.mesh, show.work.raster.edge_tables, *show.map_page, *show.draw_page);
+  draw_mesh(show.work.mesh, show.work.raster.edge_tables, show.map_page(), show.draw_page());
 }
 
 // The whole rasteriser is inlined here (draw_facing_triangle is), so all of it

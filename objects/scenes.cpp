@@ -21,7 +21,7 @@ constexpr PalettePosition entry_red(int entry) { return static_cast<PalettePosit
 }  // namespace
 
 void clear_draw_page(Show& show) {
-  std::fill_n(show.draw_page->data(), picture_size, std::uint8_t{0});
+  std::fill_n(show.draw_page().data(), picture_size, std::uint8_t{0});
 }
 
 // The lathe in reds over entries 1..255; entry 0 keeps its levels.
@@ -29,7 +29,7 @@ void step_lathe_scene(Show& show) {
   TablesState& tables = show.work.tables;
   tables.trig_amplitude = 256;  // kept to the end of the run
   build_trig_tables(tables);
-  make_radial_map(*show.map_page);
+  make_radial_map(show.map_page());
   make_lathe(show.work.mesh, tables);
   PalettePosition position = entry_red(1);
   ramp(tables, position, 0, 63, 255);

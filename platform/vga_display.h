@@ -11,17 +11,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/colours.h"
 #include "platform/platform.h"
 
 namespace retrace {
 
 inline constexpr int dac_entries = 256;
-
-// A 6-bit colour table level as the 8 bits every picture we write or show
-// uses: the top bits repeat into the bottom, so 0 stays 0 and 63 becomes 255.
-constexpr std::uint8_t level_to_8bit(std::uint8_t level) {
-  return static_cast<std::uint8_t>((level << 2) | (level >> 4));
-}
 
 // One display period's image: screen memory and the colour table as they
 // stood at the period's first present, or at its end if it had none.
@@ -38,6 +33,23 @@ class PeriodSink {
  public:
   virtual ~PeriodSink() = default;
   virtual void period_image(const PeriodImage& image) = 0;
+};
+
+// The display's device state: everything the show can change or see through
+// the platform, as one plain value that can be copied away and put back.
+struct DisplayState {
+  std::array<std::uint8_t, 64000> screen{};
+  std::array<std::uint8_t, dac_entries * 3> dac{};
+  std::uint32_t dac_version = 0;  // changes whenever any level changes
+  std::uint8_t dac_index = 0;
+  std::uint8_t dac_channel = 0;
+  std::uint8_t mode = 3;
+  bool picture_ended = false;  // mode 3 was set: nothing more is shown
+  std::uint32_t period = 0;
+  bool delivered = false;       // this period's image has gone to the sink
+  bool terminated = false;
+  std::uint32_t pending_keys = 0;  // key presses in the keyboard buffer
+  std::uint32_t next_key = 0;      // the first scheduled key press not yet in the buffer
 };
 
 class VgaDisplay : public Platform {
@@ -58,7 +70,7 @@ class VgaDisplay : public Platform {
   // for a later period.
   void schedule_key(std::uint32_t period);
   // A key press now (from the backend's own input, any thread that owns it).
-  void press_key() { pending_keys_.fetch_add(1); }
+  void press_key() { arrived_keys_.fetch_add(1); }
 
   // Ends the show as soon as it can: from now on every poll finds a key,
   // retraces no longer wait and no more images are delivered. Used when the
@@ -67,24 +79,30 @@ class VgaDisplay : public Platform {
   void request_stop() { stopping_ = true; }
   bool stopping() const { return stopping_.load(); }
 
-  std::uint32_t period() const { return period_; }
-  bool terminated() const { return terminated_; }
-  std::uint8_t video_mode() const { return mode_; }
-  const std::uint8_t* screen() const { return screen_.data(); }
-  const std::uint8_t* dac() const { return dac_.data(); }
-  std::uint32_t retraces() const { return period_; }
+  // The device state, to copy away and put back (the seek engine). Putting
+  // it back keeps the key schedule, the sink and the timing table.
+  const DisplayState& state() const { return state_; }
+  void restore(const DisplayState& state) { state_ = state; }
+
+  std::uint32_t period() const { return state_.period; }
+  bool terminated() const { return state_.terminated; }
+  std::uint8_t video_mode() const { return state_.mode; }
+  const std::uint8_t* screen() const { return state_.screen.data(); }
+  const std::uint8_t* dac() const { return state_.dac.data(); }
+  std::uint32_t retraces() const { return state_.period; }
 
   // Timing of the show's own work, for --stats: for each period, the time from
   // its start to the show's next wait_retrace call (the work that had to fit
-  // into the period), and how many key polls the show had made by then. The
+  // into the period), and the timeline frame the show was in at that call
+  // (0: the boot sequence), read from `frame_source` when one is given. The
   // table is fixed in size: nothing is allocated while the show runs.
   static constexpr std::uint32_t timed_periods = 8192;
   struct PeriodTiming {
     std::uint32_t work_ns = 0;
-    std::uint32_t polls = 0;
+    std::uint32_t frame = 0;
   };
   const PeriodTiming& timing(std::uint32_t period) const { return timing_[period]; }
-  std::uint32_t polls() const { return polls_; }
+  void set_frame_source(const std::uint32_t* frame_source) { frame_source_ = frame_source; }
 
  protected:
   // Paces one retrace: the window waits for the next 70 Hz deadline, the
@@ -96,23 +114,13 @@ class VgaDisplay : public Platform {
   void begin_period();
 
   PeriodSink* sink_;
-  std::array<std::uint8_t, 64000> screen_{};
-  std::array<std::uint8_t, dac_entries * 3> dac_{};
-  std::uint32_t dac_version_ = 0;
-  std::uint8_t dac_index_ = 0;
-  std::uint8_t dac_channel_ = 0;
-  std::uint8_t mode_ = 3;
-  bool picture_ended_ = false;  // mode 3 was set: nothing more is shown
-  std::uint32_t period_ = 0;
-  bool delivered_ = false;  // this period's image has gone to the sink
-  bool terminated_ = false;
-  std::atomic<bool> stopping_{false};  // may be set from a signal handler
-  std::atomic<std::uint32_t> pending_keys_{0};  // filled by the backend's input
-  std::uint32_t polls_ = 0;
+  DisplayState state_;
+  std::atomic<bool> stopping_{false};            // may be set from a signal handler
+  std::atomic<std::uint32_t> arrived_keys_{0};  // key presses from the backend's input
+  const std::uint32_t* frame_source_ = nullptr;
   std::chrono::steady_clock::time_point period_start_ = std::chrono::steady_clock::now();
   std::array<PeriodTiming, timed_periods> timing_{};
-  std::vector<std::uint32_t> key_periods_;  // sorted, consumed from the front
-  std::size_t next_key_ = 0;
+  std::vector<std::uint32_t> key_periods_;  // sorted
 };
 
 }  // namespace retrace

@@ -18,6 +18,10 @@ enum StepNumber : std::int16_t {
 
 extern const std::array<StepRoutine, step_number_count> step_table;
 
+// step_hold waits this many retraces; no other step waits by itself.
+inline constexpr int step_hold_retraces = 500;
+constexpr std::uint32_t step_own_retraces(std::int16_t step) { return step == hold ? step_hold_retraces : 0; }
+
 // Non-negative entries name steps; a negative entry n runs the next step -n times.
 inline constexpr std::int16_t repeat_600 = -600;
 inline constexpr std::array<std::int16_t, 31> timeline = {

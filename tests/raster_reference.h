@@ -124,7 +124,7 @@ inline void draw_mesh(Show& show) {
     const auto& corners = mesh.face_list[face].corner;
     if (corners[0] >= max_vertices || corners[1] >= max_vertices || corners[2] >= max_vertices) continue;
     RasterTriangle t = reference::triangle_from_mesh(mesh, face);
-    reference::draw_triangle(t, show.work.raster.edge_tables, *show.map_page, *show.draw_page);
+    reference::draw_triangle(t, show.work.raster.edge_tables, show.map_page(), show.draw_page());
   }
 }
 

@@ -85,7 +85,7 @@ TEST_F(BootSequence, LeavesTheStateTheTimelineStartsFrom) {
   EXPECT_EQ(text.random_state, five.random_state);
   EXPECT_TRUE(std::equal(text.glyph_table.begin(), text.glyph_table.end(), font8x8.begin()));
   EXPECT_EQ(testing::dac_entry(display->dac(), 254), grey(63));
-  EXPECT_EQ(show->draw_page, &show->page_a);
+  EXPECT_EQ(show->roles.draw, Page::a);
 }
 
 TEST_F(BootSequence, FirstPresentIsBlankAndCpuFollowsAtOnce) {

@@ -58,7 +58,7 @@ HeadlessDisplay* WholeShow::display = nullptr;
 Show* WholeShow::show = nullptr;
 
 TEST_F(WholeShow, Has5956Periods) {
-  EXPECT_TRUE(show->ended);
+  EXPECT_TRUE(show->ended());
   EXPECT_EQ(recorder->count, 5956u);
   EXPECT_EQ(recorder->last, 5955u);
 }
@@ -111,7 +111,7 @@ TEST(WholeShowWithKey, KeyDuringTheBootEndsTheProgramAfterTimelineFrame1) {
   display.schedule_key(0);
   auto show = std::make_unique<Show>(display);
   start_up(*show);
-  EXPECT_TRUE(show->ended);
+  EXPECT_TRUE(show->ended());
   EXPECT_EQ(display.video_mode(), 3);
   EXPECT_EQ(recorder.count, 2437u);  // periods 0-2,436: the boot, then frame 1
   EXPECT_EQ(read_text_row(recorder.kept.at(2436).pixels.data(), 23), std::string(12, ' ') + "Vote For Uuuus");

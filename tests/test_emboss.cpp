@@ -258,8 +258,8 @@ TEST(EmbossPass, LightMapThatIsTheOutputPage) {
 TEST(EmbossPass, MatchesThePixelRuleOnTheShowsPictures) {
   HeadlessDisplay display;
   auto show = std::make_unique<Show>(display);
-  show->map_page = &show->page_a;
-  show->draw_page = show->show_page = &show->page_b;
+  show->roles.map = Page::a;
+  show->roles.draw = show->roles.show = Page::b;
   step_lathe_scene(*show);
   for (int scene = 0; scene < 3; ++scene) {
     if (scene == 1) step_tube_scene(*show);
@@ -276,7 +276,7 @@ TEST(EmbossPass, MatchesThePixelRuleOnTheShowsPictures) {
   }
   step_logo(*show);
   make_radial_map(show->page_d);
-  expect_like_the_rule(*show->draw_page, show->page_d, emboss_light_x, emboss_light_y, 0, "logo");
+  expect_like_the_rule(show->draw_page(), show->page_d, emboss_light_x, emboss_light_y, 0, "logo");
 }
 
 struct ShowFixture : ::testing::Test {
@@ -290,18 +290,18 @@ using EmbossSetup = ShowFixture;
 TEST_F(EmbossSetup, CountsClearsPageCAndBuildsTheChosenMap) {
   show->page_c.bytes.fill(0x5C);
   show->page_d.bytes.fill(0);
-  ImagePage* const draw = show->draw_page;
-  ImagePage* const map = show->map_page;
-  ImagePage* const shown = show->show_page;
+  const Page draw = show->roles.draw;
+  const Page map = show->roles.map;
+  const Page shown = show->roles.show;
   step_emboss_setup(*show);
   EXPECT_EQ(show->work.emboss.emboss_enabled, 1);
   for (int i = 0; i < page_size; ++i) ASSERT_EQ(show->page_c.bytes[i], 0) << i;
   auto xor_map = std::make_unique<ImagePage>();
   make_xor_map(*xor_map);
   EXPECT_EQ(show->page_d.bytes, xor_map->bytes);
-  EXPECT_EQ(show->draw_page, draw);
-  EXPECT_EQ(show->map_page, map);
-  EXPECT_EQ(show->show_page, shown);
+  EXPECT_EQ(show->roles.draw, draw);
+  EXPECT_EQ(show->roles.map, map);
+  EXPECT_EQ(show->roles.show, shown);
 
   // The second call after the logo: the radial map.
   show->page_c.bytes.fill(0x5C);
@@ -332,14 +332,14 @@ TEST_F(EmbossFrame, LightsTheDrawPageIntoPageCAndPresentsIt) {
   show->work.emboss.light_x = -5;
   show->work.emboss.light_y = 999;
   show->page_a.bytes.fill(42);  // the draw page, flat
-  ImagePage* const draw = show->draw_page;
-  ImagePage* const map = show->map_page;
+  const Page draw = show->roles.draw;
+  const Page map = show->roles.map;
   emboss_frame(*show);
   EXPECT_EQ(show->work.emboss.light_x, 288);
   EXPECT_EQ(show->work.emboss.light_y, 207);
-  EXPECT_EQ(show->show_page, &show->page_c);
-  EXPECT_EQ(show->draw_page, draw);
-  EXPECT_EQ(show->map_page, map);
+  EXPECT_EQ(show->roles.show, Page::c);
+  EXPECT_EQ(show->roles.draw, draw);
+  EXPECT_EQ(show->roles.map, map);
   // The centre of the round light sits on pixel (160, 99).
   EXPECT_EQ(show->page_c[at(160, 99)], 160);
   EXPECT_EQ(show->page_c[at(161, 99)], 159);
@@ -354,10 +354,10 @@ TEST_F(EmbossFrame, FrameTailRunsThePassOnlyOnceSwitchedOn) {
   show->page_c.bytes.fill(0);
   show->work.emboss.emboss_enabled = 0;
   run_frame_tail(*show);
-  EXPECT_EQ(show->show_page, &show->page_a);
+  EXPECT_EQ(show->roles.show, Page::a);
   step_emboss_setup(*show);
   run_frame_tail(*show);
-  EXPECT_EQ(show->show_page, &show->page_c);
+  EXPECT_EQ(show->roles.show, Page::c);
   EXPECT_EQ(display.screen()[at(0, 100)], 0);  // the black side column
 }
 

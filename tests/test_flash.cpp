@@ -52,7 +52,7 @@ class FlashOverlay : public ::testing::Test {
     text().flash_level = 16;  // as the boot sequence leaves it before its first test
   }
   TextState& text() { return show->work.text; }
-  const std::uint8_t* pixels() { return show->draw_page->data(); }
+  const std::uint8_t* pixels() { return show->draw_page().data(); }
   // One overlay frame as the callers run it: band cleared, then the overlay.
   // Returns whether it wrote a colour table entry.
   bool frame() {
@@ -131,7 +131,7 @@ TEST_F(FlashOverlay, AOneFramePauseEndsOnItsOnlyFrame) {
 
 TEST_F(FlashOverlay, AtColumn27OnlyMessage2RunsPastColumn39) {
   for (std::uint8_t message : {1, 2}) {
-    show->draw_page->bytes.fill(0);
+    show->draw_page().bytes.fill(0);
     text().flash_index = message;
     text().flash_position = position_word(23, 27);
     flash_frame_at_position(*show);

@@ -116,12 +116,12 @@ TEST(StepFractal, DrawsIntoTheDrawPageWhichBecomesTheMapPage) {
   HeadlessDisplay display;
   auto show = std::make_unique<Show>(display);
   show->page_b.bytes.fill(7);
-  ASSERT_EQ(show->draw_page, &show->page_a);
-  ASSERT_EQ(show->map_page, &show->page_b);
+  ASSERT_EQ(show->roles.draw, Page::a);
+  ASSERT_EQ(show->roles.map, Page::b);
   step_fractal(*show);
-  EXPECT_EQ(show->map_page, &show->page_a);
-  EXPECT_EQ(show->draw_page, &show->page_b);
-  EXPECT_EQ(show->show_page, &show->page_b);
+  EXPECT_EQ(show->roles.map, Page::a);
+  EXPECT_EQ(show->roles.draw, Page::b);
+  EXPECT_EQ(show->roles.show, Page::b);
   EXPECT_EQ(pixel(show->page_a, 0, 100), 47);  // the fractal went into the old draw page
   EXPECT_EQ(pixel(show->page_a, 160, 100), 0);
   EXPECT_EQ(show->page_a.bytes[64000], 0);     // start-up's zeros after the picture

@@ -121,7 +121,7 @@ struct LogoFixture : ::testing::Test {
 };
 
 TEST_F(LogoFixture, StepDrawsTheFramedArtworkIntoTheDrawPage) {
-  ImagePage& page = *show->draw_page;
+  ImagePage& page = show->draw_page();
   page.bytes.fill(0x5A);
   step_logo(*show);
   EXPECT_TRUE(show->work.emboss.radial_light_map);

@@ -112,6 +112,17 @@ TEST(Options, GoodCommandLines) {
 
   ASSERT_TRUE(parse({"--screenshot", "0", "A.PNG"}, o, error)) << error;
   EXPECT_EQ(o.screenshot_period, 0u);
+
+  ASSERT_TRUE(parse({"--start", "3000", "--explore", "--fullscreen", "--stats"}, o, error)) << error;
+  EXPECT_EQ(o.mode, Options::Mode::explore);
+  EXPECT_TRUE(o.has_start);
+  EXPECT_EQ(o.start_period, 3000u);
+  EXPECT_TRUE(o.fullscreen);
+
+  ASSERT_TRUE(parse({"--key-at", "100", "--explore", "--start", "2436"}, o, error)) << error;
+  EXPECT_EQ(run_last_period(o), 2436u);
+  ASSERT_TRUE(parse({"--explore"}, o, error)) << error;
+  EXPECT_FALSE(o.has_start);
 }
 
 TEST(Options, BadCommandLinesSayWhatIsWrongInOneLine) {
@@ -146,6 +157,16 @@ TEST(Options, BadCommandLinesSayWhatIsWrongInOneLine) {
       {{"--scale", "2"}, "needs --render or --screenshot"},
       {{"--render", "a.pal8", "--scale", "2"}, "raw stream"},
       {{"--key-at", "soon"}, "period number"},
+      {{"--start", "5"}, "--start needs --explore"},
+      {{"--explore", "--start"}, "needs a value"},
+      {{"--explore", "--start", "x"}, "not 'x'"},
+      {{"--explore", "--start", "-1"}, "not '-1'"},
+      {{"--explore", "--start", "5956"}, "0 to 5955"},
+      {{"--explore", "--key-at", "100", "--start", "3000"}, "past the run's last period, 2436"},
+      {{"--explore", "--render", "a.mkv"}, "cannot be used with --render"},
+      {{"--screenshot", "5", "a.png", "--explore"}, "cannot be used with --screenshot"},
+      {{"--explore", "--periods", "1-2"}, "--periods needs --render"},
+      {{"--explore", "--scale", "2"}, "needs --render or --screenshot"},
   };
   for (const Case& c : cases) {
     Options options;
@@ -161,7 +182,7 @@ TEST(Options, BadCommandLinesSayWhatIsWrongInOneLine) {
 TEST(Options, UsageNamesEveryOption) {
   const std::string usage = usage_text();
   for (const char* option : {"--render", "--periods", "--scale", "--screenshot", "--quiet", "--key-at",
-                             "--fullscreen", "--help", "--version"}) {
+                             "--fullscreen", "--explore", "--start", "--help", "--version"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
 }

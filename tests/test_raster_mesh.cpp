@@ -23,9 +23,9 @@ struct ShowFixture {
 std::unique_ptr<ShowFixture> make_show() {
   auto f = std::make_unique<ShowFixture>();
   // The roles of the object scenes: the map in page_a, pictures in page_b.
-  f->show.map_page = &f->show.page_a;
-  f->show.draw_page = &f->show.page_b;
-  f->show.show_page = &f->show.page_b;
+  f->show.roles.map = Page::a;
+  f->show.roles.draw = Page::b;
+  f->show.roles.show = Page::b;
   return f;
 }
 
@@ -62,8 +62,8 @@ TEST(DrawMesh, PaintsBackToFrontAndDropsTurnedAwayTriangles) {
     auto f = make_show();
     Show& show = f->show;
     MeshState& mesh = show.work.mesh;
-    fill_map(*show.map_page);
-    show.draw_page->bytes.fill(0xC3);  // drawn over whatever is there
+    fill_map(show.map_page());
+    show.draw_page().bytes.fill(0xC3);  // drawn over whatever is there
     place(mesh, 0, 100, 50, 0, 0);
     place(mesh, 1, 100, 54, 0, 4 * 256);
     place(mesh, 2, 104, 50, 4 * 256, 0);
@@ -71,7 +71,7 @@ TEST(DrawMesh, PaintsBackToFrontAndDropsTurnedAwayTriangles) {
     place(mesh, 4, 100, 54, 10 * 256, 4 * 256);
     place(mesh, 5, 104, 50, 14 * 256, 0);
     set_faces(mesh, {{{0, 1, 2}}, {{3, 5, 4}}, {{3, 4, 5}}}, c.order);
-    const ImagePage map_before = *show.map_page;
+    const ImagePage map_before = show.map_page();
 
     draw_mesh(show);
 
@@ -81,10 +81,10 @@ TEST(DrawMesh, PaintsBackToFrontAndDropsTurnedAwayTriangles) {
       for (int x = 100; x < 104 - (y - 50); ++x)
         expected[static_cast<std::uint16_t>(320 * y + x)] = map_entry(c.u_base + x - 100, 128 + y - 50);
     for (int p = 0; p < page_size; ++p)
-      ASSERT_EQ(show.draw_page->bytes[static_cast<std::size_t>(p)], expected.bytes[static_cast<std::size_t>(p)])
+      ASSERT_EQ(show.draw_page().bytes[static_cast<std::size_t>(p)], expected.bytes[static_cast<std::size_t>(p)])
           << "order " << c.order[0] << c.order[1] << c.order[2] << ", row " << p / 320 << " column "
           << p % 320;
-    EXPECT_EQ(show.map_page->bytes, map_before.bytes);
+    EXPECT_EQ(show.map_page().bytes, map_before.bytes);
   }
 }
 
@@ -95,7 +95,7 @@ TEST(DrawMesh, TextureCoordinatesComeFromTheRotatedNormals) {
   auto f = make_show();
   Show& show = f->show;
   MeshState& mesh = show.work.mesh;
-  fill_map(*show.map_page);
+  fill_map(show.map_page());
   place(mesh, 0, 200, 120, -256, -1);   // u 127, v 127
   place(mesh, 1, 201, 121, -256, -1);
   place(mesh, 2, 203, 120, 767, 255);   // u 130, v 128
@@ -104,7 +104,7 @@ TEST(DrawMesh, TextureCoordinatesComeFromTheRotatedNormals) {
   // Row 120 runs from 200 to 203 with du = 3 * 256 / 3 and dv = 256 / 3 = 85,
   // so its three pixels take texels (127, 127), (128, 127), (129, 127).
   for (int x = 200; x < 203; ++x)
-    EXPECT_EQ((*show.draw_page)[static_cast<std::uint16_t>(320 * 120 + x)], map_entry(127 + x - 200, 127))
+    EXPECT_EQ((show.draw_page())[static_cast<std::uint16_t>(320 * 120 + x)], map_entry(127 + x - 200, 127))
         << "column " << x;
 }
 
@@ -118,7 +118,7 @@ std::vector<unsigned char> bytes_of(const Show& show) {
 void expect_only_page_and_tables_changed(const Show& show, const std::vector<unsigned char>& before) {
   const std::vector<unsigned char> after = bytes_of(show);
   const auto* base = reinterpret_cast<const unsigned char*>(&show);
-  const auto page = static_cast<std::size_t>(reinterpret_cast<const unsigned char*>(show.draw_page) - base);
+  const auto page = static_cast<std::size_t>(reinterpret_cast<const unsigned char*>(&show.draw_page()) - base);
   const auto tables =
       static_cast<std::size_t>(reinterpret_cast<const unsigned char*>(&show.work.raster.edge_tables) - base);
   for (std::size_t i = 0; i < after.size(); ++i) {
@@ -155,7 +155,7 @@ TEST(DrawMeshGuard, HostileTrianglesStayInsideThePageAndTheTables) {
     auto f = make_show();
     Show& show = f->show;
     MeshState& mesh = show.work.mesh;
-    fill_map(*show.map_page);
+    fill_map(show.map_page());
     // Normals at the extremes, so that the texture steps are as large as they go.
     place(mesh, 0, c.x0, c.y0, -32768, 32767);
     place(mesh, 1, c.x1, c.y1, 32767, -32768);
@@ -184,7 +184,7 @@ TEST(DrawMeshGuard, RowsZeroTo799AreDrawn) {
   auto f = make_show();
   Show& show = f->show;
   MeshState& mesh = show.work.mesh;
-  fill_map(*show.map_page);
+  fill_map(show.map_page());
   place(mesh, 0, 10, 0, 0, 0);
   place(mesh, 1, 10, 799, 0, 0);
   place(mesh, 2, 20, 799, 0, 0);
@@ -196,14 +196,14 @@ TEST(DrawMeshGuard, RowsZeroTo799AreDrawn) {
   EXPECT_EQ(tables.left[799].x, 10);
   EXPECT_EQ(tables.right[799].x, 19);
   for (int p = 59082; p < 59091; ++p)
-    EXPECT_EQ((*show.draw_page)[static_cast<std::uint16_t>(p)], map_entry(128, 128)) << p;
+    EXPECT_EQ((show.draw_page())[static_cast<std::uint16_t>(p)], map_entry(128, 128)) << p;
 }
 
 TEST(DrawMeshGuard, CountsAndVertexNumbersBeyondTheTablesAreIgnored) {
   auto f = make_show();
   Show& show = f->show;
   MeshState& mesh = show.work.mesh;
-  fill_map(*show.map_page);
+  fill_map(show.map_page());
   place(mesh, 597, 100, 50, 0, 0);
   place(mesh, 598, 100, 54, 0, 4 * 256);
   place(mesh, 599, 104, 50, 4 * 256, 0);
@@ -222,9 +222,9 @@ TEST(DrawMeshGuard, CountsAndVertexNumbersBeyondTheTablesAreIgnored) {
   draw_mesh(show);
   expect_only_page_and_tables_changed(show, before);
   // Faces 0 and 1,199 drew the 10-pixel triangle at rows 50..53.
-  EXPECT_EQ((*show.draw_page)[static_cast<std::uint16_t>(320 * 50 + 100)], map_entry(128, 128));
-  EXPECT_EQ((*show.draw_page)[static_cast<std::uint16_t>(320 * 53 + 100)], map_entry(128, 131));
-  EXPECT_EQ((*show.draw_page)[static_cast<std::uint16_t>(320 * 53 + 101)], 0);
+  EXPECT_EQ((show.draw_page())[static_cast<std::uint16_t>(320 * 50 + 100)], map_entry(128, 128));
+  EXPECT_EQ((show.draw_page())[static_cast<std::uint16_t>(320 * 53 + 100)], map_entry(128, 131));
+  EXPECT_EQ((show.draw_page())[static_cast<std::uint16_t>(320 * 53 + 101)], 0);
 }
 
 }  // namespace

@@ -199,14 +199,14 @@ TEST(RasterAgainstReference, EveryOrientationOfTheScenes) {
     SCOPED_TRACE(scene);
     auto s = std::make_unique<SceneTwin>();
     Show& show = s->show;
-    show.map_page = &show.page_a;
-    show.draw_page = show.show_page = &show.page_b;
+    show.roles.map = Page::a;
+    show.roles.draw = show.roles.show = Page::b;
     step_lathe_scene(show);
     if (scene == 1) step_tube_scene(show);
     if (scene == 2) step_tube_variant(show);
     Show& ref = s->show_ref;
-    ref.map_page = &ref.page_a;
-    ref.draw_page = ref.show_page = &ref.page_b;
+    ref.roles.map = Page::a;
+    ref.roles.draw = ref.roles.show = Page::b;
     ref.page_a = show.page_a;
     MeshState& mesh = show.work.mesh;
     for (int frame = 0; frame < 256; ++frame) {
@@ -235,8 +235,8 @@ TEST(RasterAgainstReference, RandomMeshes) {
   Show& show = s->show;
   Show& ref = s->show_ref;
   for (Show* x : {&show, &ref}) {
-    x->map_page = &x->page_a;
-    x->draw_page = &x->page_b;
+    x->roles.map = Page::a;
+    x->roles.draw = Page::b;
   }
   for (auto& b : show.page_a.bytes) b = static_cast<std::uint8_t>(random());
   ref.page_a = show.page_a;

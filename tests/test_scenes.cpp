@@ -16,8 +16,8 @@ struct SceneShow {
   HeadlessDisplay display;
   std::unique_ptr<Show> show = std::make_unique<Show>(display);
   SceneShow() {
-    show->map_page = &show->page_a;
-    show->draw_page = show->show_page = &show->page_b;
+    show->roles.map = Page::a;
+    show->roles.draw = show->roles.show = Page::b;
   }
   MeshState& mesh() { return show->work.mesh; }
   const std::uint8_t* shadow(int entry) const { return &show->work.tables.palette_shadow[3 * entry]; }

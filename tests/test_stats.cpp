@@ -18,6 +18,7 @@ std::string table_of(const std::vector<std::uint32_t>& keys) {
   HeadlessDisplay display;
   for (std::uint32_t key : keys) display.schedule_key(key);
   auto show = std::make_unique<Show>(display);
+  display.set_frame_source(&show->progress.frame);
   start_up(*show);
   char* text = nullptr;
   std::size_t size = 0;

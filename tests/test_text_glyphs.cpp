@@ -26,7 +26,7 @@ class GlyphText : public ::testing::Test {
     std::fill_n(text().glyph_table.begin() + 16, 8, 0xFF);
   }
   TextState& text() { return show->work.text; }
-  ImagePage& page() { return *show->draw_page; }
+  ImagePage& page() { return show->draw_page(); }
   void use_font() { std::copy(font8x8.begin(), font8x8.end(), text().glyph_table.begin()); }
 
   static constexpr std::array<std::uint8_t, 8> probe = {0x80, 0x01, 0x00, 0xFF, 0x81, 0x3C, 0x00, 0x55};

@@ -56,8 +56,8 @@ TEST(StepWarp, FirstAndLastCallOfTheTimelineReadTheirSourcePositions) {
   HeadlessDisplay display;
   auto show = show_with_sine(display);
   step_palette_black(*show);
-  show->map_page = &show->page_a;
-  show->draw_page = show->show_page = &show->page_b;
+  show->roles.map = Page::a;
+  show->roles.draw = show->roles.show = Page::b;
   // 52,866 is where a modulo-64,000 wrap would have read (0, 20) from.
   const Marked marks[] = {{54402, 11}, {52866, 12}, {961, 13}, {10629, 14}};
   for (const Marked& m : marks) show->page_a[m.position] = m.mark;

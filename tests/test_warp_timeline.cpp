@@ -58,8 +58,8 @@ TEST(WarpTimeline, FlashesThenSixHundredFramesOfTheWarpedFractal) {
   }
 
   // After frame 5 page_a holds the fractal as the map page and page_b is drawn and shown.
-  ASSERT_EQ(show->map_page, &show->page_a);
-  ASSERT_EQ(show->show_page, &show->page_b);
+  ASSERT_EQ(show->roles.map, Page::a);
+  ASSERT_EQ(show->roles.show, Page::b);
   auto fractal = std::make_unique<ImagePage>();
   render_fractal(*fractal, FractalWindow{});
   for (int i = 0; i < picture_size; ++i) ASSERT_EQ(show->page_a.bytes[static_cast<std::size_t>(i)], fractal->bytes[static_cast<std::size_t>(i)]) << i;

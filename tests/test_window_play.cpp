@@ -2,145 +2,18 @@
 // server, ended by a scheduled key, by closing the window, by a signal and by
 // the server going away; and run with no display at all.
 #ifdef RETRACE_WINDOW
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <thread>
-#include <utility>
-#include <vector>
+#include "tests/test_xvfb_support.h"
 
 #include "platform/sdl/sdl_window.h"
-
-// Last: Xlib's macros (None, Status, ...) would clash with names above.
-#include <X11/Xlib.h>
-
-extern char** environ;
 
 namespace retrace {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
-
-// An environment change: a value, or nullptr to remove the variable.
-using EnvChange = std::pair<std::string, const char*>;
-
-std::vector<std::string> changed_environment(const std::vector<EnvChange>& changes) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string entry = *e;
-    bool replaced = false;
-    for (const EnvChange& c : changes) replaced = replaced || entry.rfind(c.first + "=", 0) == 0;
-    if (!replaced) env.push_back(entry);
-  }
-  for (const EnvChange& c : changes) {
-    if (c.second != nullptr) env.push_back(c.first + "=" + c.second);
-  }
-  return env;
-}
-
-// In the sanitizer build the leak check would fail every run: SDL's D-Bus
-// connection and the GL driver it loads leave a few blocks at exit in any SDL
-// program, even one that only opens and closes a window. Those are not this
-// program's to free, so the check is off for the window runs.
-std::vector<EnvChange> with_sanitizer_options(std::vector<EnvChange> env, std::string& storage) {
-  const char* old = std::getenv("ASAN_OPTIONS");
-  storage = std::string(old != nullptr ? old : "") + (old != nullptr && *old != '\0' ? ":" : "") + "detect_leaks=0";
-  env.emplace_back("ASAN_OPTIONS", storage.c_str());
-  return env;
-}
-
-std::vector<char*> c_strings(std::vector<std::string>& strings) {
-  std::vector<char*> out;
-  for (std::string& s : strings) out.push_back(s.data());
-  out.push_back(nullptr);
-  return out;
-}
-
-// A running build/retrace with its standard error in a file.
-class Retrace {
- public:
-  Retrace(std::vector<std::string> args, const std::vector<EnvChange>& env) {
-    char name[] = "/tmp/retrace-window-test-XXXXXX";
-    const int err_fd = mkstemp(name);
-    EXPECT_GE(err_fd, 0);
-    err_path_ = name;
-    args.insert(args.begin(), RETRACE_BINARY);
-    std::string asan_options;
-    std::vector<std::string> env_strings = changed_environment(with_sanitizer_options(env, asan_options));
-    std::vector<char*> argv = c_strings(args), envp = c_strings(env_strings);
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(err_fd, STDERR_FILENO);
-      const int null_fd = open("/dev/null", O_RDWR);
-      dup2(null_fd, STDIN_FILENO);
-      dup2(null_fd, STDOUT_FILENO);
-      execve(argv[0], argv.data(), envp.data());
-      _exit(127);
-    }
-    close(err_fd);
-  }
-  ~Retrace() {
-    if (pid_ > 0 && !exited_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    std::remove(err_path_.c_str());
-  }
-
-  bool running() {
-    if (exited_) return false;
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
-    exited_ = true;
-    exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    killed_by_signal_ = WIFSIGNALED(status);
-    return false;
-  }
-  // Waits for the program to end; false if it was still running at the limit.
-  bool wait(std::chrono::seconds limit) {
-    const auto until = Clock::now() + limit;
-    while (running()) {
-      if (Clock::now() > until) return false;
-      std::this_thread::sleep_for(10ms);
-    }
-    return true;
-  }
-  void signal(int sig) { kill(pid_, sig); }
-  int exit_status() const { return exit_status_; }
-  bool killed_by_signal() const { return killed_by_signal_; }
-  std::string error_text() const {
-    std::ifstream in(err_path_);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::string err_path_;
-  bool exited_ = false;
-  bool killed_by_signal_ = false;
-  int exit_status_ = -1;
-};
-
-// Generous limits: they catch a window that hangs, not a slow machine.
-constexpr auto show_limit = 120s;  // the boot sequence alone plays for 35 s
-constexpr auto prompt_limit = 20s;
+using testing::Retrace;
+using testing::XvfbWindow;
+using testing::prompt_limit;
+using testing::show_limit;
 
 TEST(WindowPlay, WithoutADisplaySaysSoAndPointsToRender) {
   for (const char* display : {static_cast<const char*>(nullptr), ":999"}) {
@@ -197,95 +70,6 @@ TEST(WindowPlay, WaylandIsTriedOnlyWhereACompositorCouldBeReached) {
     EXPECT_EQ(wayland_reachable(c.socket, c.display, c.runtime_dir), c.reachable);
   }
 }
-
-// A private X server on a display number it picks itself.
-class XvfbWindow : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    xvfb_ = fork();
-    if (xvfb_ == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGTERM);  // no server outlives a test that dies
-      close(fds[0]);
-      const int null_fd = open("/dev/null", O_RDWR);
-      dup2(null_fd, STDOUT_FILENO);
-      dup2(null_fd, STDERR_FILENO);
-      const std::string fd = std::to_string(fds[1]);
-      execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-            static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    // Xvfb writes its display number and a newline once it accepts clients.
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    char c = 0;
-    while (poll(&p, 1, 20000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    display_ = ":" + number;
-  }
-  void TearDown() override { stop_server(); }
-
-  void stop_server() {
-    if (xvfb_ <= 0) return;
-    kill(xvfb_, SIGTERM);
-    waitpid(xvfb_, nullptr, 0);
-    xvfb_ = -1;
-  }
-
-  std::vector<EnvChange> env() const { return {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", display_.c_str()}}; }
-
-  // Waits until the window named "retrace" is up; returns it, or 0.
-  unsigned long wait_for_window(Retrace& retrace) {
-    Display* x = XOpenDisplay(display_.c_str());
-    if (x == nullptr) return 0;
-    // A window may go away between listing and asking: not this test's fault.
-    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    unsigned long found = 0;
-    const auto until = Clock::now() + prompt_limit;
-    while (found == 0 && retrace.running() && Clock::now() < until) {
-      Window root_back, parent, *children = nullptr;
-      unsigned int count = 0;
-      if (XQueryTree(x, DefaultRootWindow(x), &root_back, &parent, &children, &count) != 0) {
-        for (unsigned int i = 0; i < count && found == 0; ++i) {
-          char* name = nullptr;
-          XWindowAttributes attributes;
-          if (XFetchName(x, children[i], &name) != 0 && name != nullptr) {
-            if (std::strcmp(name, "retrace") == 0 && XGetWindowAttributes(x, children[i], &attributes) != 0 &&
-                attributes.map_state == IsViewable)
-              found = children[i];
-            XFree(name);
-          }
-        }
-        if (children != nullptr) XFree(children);
-      }
-      if (found == 0) std::this_thread::sleep_for(20ms);
-    }
-    XCloseDisplay(x);
-    return found;
-  }
-
-  // What a window manager sends when the user clicks the close button.
-  void ask_to_close(unsigned long window) {
-    Display* x = XOpenDisplay(display_.c_str());
-    ASSERT_NE(x, nullptr);
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(x, window, False, NoEventMask, &event);
-    XCloseDisplay(x);
-  }
-
-  pid_t xvfb_ = -1;
-  std::string display_;
-};
 
 TEST_F(XvfbWindow, AScheduledKeyEndsTheShowWithStatusZero) {
   const std::vector<std::vector<std::string>> runs = {

@@ -16,7 +16,7 @@ namespace {
 constexpr std::uint8_t text_white = 254;
 constexpr std::uint8_t first_byte_code = 0x80;
 
-void present(Show& show) { show.platform.present(*show.show_page); }
+void present(Show& show) { show.platform.present(show.show_page()); }
 
 void print_boot_string(Show& show, std::uint8_t n) { print_string(show, nth_string(boot_strings, n)); }
 
@@ -85,33 +85,42 @@ void boot_decrunch(Show& show) {
     present(show);
     clear_text_line(show);
     print_boot_string(show, 17);  // "decrunching ", cursor at column 12
-    kilobytes += 97253;
-  } while (kilobytes < 16000000);
+    kilobytes += decrunch_step;
+  } while (kilobytes < decrunch_limit);
   print_boot_string(show, 19);  // "CRC error", replacing the last value
 }
 
 void run_boot_sequence(Show& show) {
   TextState& text = show.work.text;
-  std::uint8_t font[1024];
-  show.platform.load_bios_font(font);
-  std::copy(std::begin(font), std::end(font), text.glyph_table.begin());
-  show.platform.set_video_mode(0x13);
-  // text_colour 254 and flash_level 64 still stand: entry 254 becomes white.
-  set_grey_entry(show);
-  text.flash_level = 16;  // where the overlay's first fade starts
+  ShowProgress& at = show.progress;
+  if (at.boot_next == 0) {
+    std::uint8_t font[1024];
+    show.platform.load_bios_font(font);
+    std::copy(std::begin(font), std::end(font), text.glyph_table.begin());
+    show.platform.set_video_mode(0x13);
+    // text_colour 254 and flash_level 64 still stand: entry 254 becomes white.
+    set_grey_entry(show);
+    text.flash_level = 16;  // where the overlay's first fade starts
+  }
 
-  for (std::size_t next = 0;; ++next) {
+  // The script position lives in show.progress, so that the loop can be left
+  // at a seam between two script bytes and entered again there.
+  for (;;) {
     // Present first: whatever the previous byte drew is shown at once.
     present(show);
-    const std::uint8_t byte = boot_script[next];
+    const std::uint8_t byte = boot_script[at.boot_next++];
     if (byte < first_byte_code) {
       print_nth_string(show, boot_strings, byte);
-      continue;
+    } else {
+      const BootAction action = boot_code_table[(byte - first_byte_code) >> 1];
+      action(show);
+      if (action == boot_end) {
+        at.phase = ShowProgress::Phase::timeline;
+        return;
+      }
+      text.text_colour = text_white;
     }
-    const BootAction action = boot_code_table[(byte - first_byte_code) >> 1];
-    action(show);
-    if (action == boot_end) return;
-    text.text_colour = text_white;
+    if (show.pause_at_seams) return;
   }
 }
 

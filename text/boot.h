@@ -51,6 +51,25 @@ void boot_decrunch(Show& show);       // 0x90: the kilobyte counter, then "CRC e
 
 using BootAction = void (*)(Show&);
 
+// The decrunch counter: it counts up in these steps while below the limit.
+inline constexpr std::uint32_t decrunch_step = 97253;
+inline constexpr std::uint32_t decrunch_limit = 16000000;
+constexpr std::uint16_t decrunch_counts() {
+  std::uint16_t counts = 0;
+  for (std::uint32_t kilobytes = 0; kilobytes < decrunch_limit; kilobytes += decrunch_step) ++counts;
+  return counts;
+}
+
+// The retraces each action waits, in boot_code_table's order (the tests count
+// them off the actions themselves).
+inline constexpr std::array<std::uint16_t, 9> boot_code_retraces = {
+    30, 80, 0, 0, 0,
+    8 * 80 + 80,            // virus scan: eight dots, then the warning
+    40 * 2 + 4,             // sound test: 40 flash frames, then a pause
+    28 * 4 + 4,             // surround test: 28 flash frames, then a pause
+    decrunch_counts() * 3,  // decrunch: one counter value every 3 retraces
+};
+
 inline constexpr std::array<BootAction, 9> boot_code_table = {
     boot_wait_30, boot_wait_80, boot_end, boot_end, boot_newline,
     boot_virus_scan, boot_sound_test, boot_surround_test, boot_decrunch,

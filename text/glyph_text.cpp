@@ -55,7 +55,7 @@ static_assert(std::endian::native == std::endian::little, "a mask's lowest byte 
 
 void print_char(Show& show, std::uint8_t code) {
   TextState& text = show.work.text;
-  ImagePage& page = *show.draw_page;
+  ImagePage& page = show.draw_page();
   // Codes are 0-127; the mask only keeps a stray byte inside the table.
   const std::uint8_t* glyph = &text.glyph_table[(code & 0x7F) * 8u];
   const std::uint64_t colour = text.text_colour * std::uint64_t{0x0101010101010101};
@@ -128,7 +128,7 @@ void cursor_line_start(Show& show) {
 
 void clear_text_line(Show& show) {
   cursor_line_start(show);
-  fill_wrapping(*show.draw_page, show.work.text.text_cursor, text_line_bytes, 0);
+  fill_wrapping(show.draw_page(), show.work.text.text_cursor, text_line_bytes, 0);
 }
 
 }  // namespace retrace

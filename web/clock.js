@@ -24,6 +24,15 @@
       return this.origin + (retrace * 1000) / retraces_per_second;
     }
 
+    // How many retraces have ended by `now`: the largest k whose deadline is
+    // not after it (0 before the first).
+    ended(now) {
+      let k = Math.max(0, Math.floor(((now - this.origin) * retraces_per_second) / 1000));
+      while (this.deadline(k + 1) <= now) k += 1;
+      while (k > 0 && this.deadline(k) > now) k -= 1;
+      return k;
+    }
+
     // The deadline of the wait that begins at `now`.
     next(now) {
       let retrace = this.retrace + 1;

@@ -7,7 +7,7 @@ mergeInto(LibraryManager.library, {
       Module['retraceWait'](period >>> 0, wakeUp);
     });
   },
-  web_period_image: function (period, rgba) {
-    Module['retraceImage'](period >>> 0, rgba >>> 0);
+  web_period_image: function (period, rgba, colours) {
+    Module['retraceImage'](period >>> 0, rgba >>> 0, colours >>> 0);
   },
 });

@@ -1,7 +1,9 @@
 // The page around the show: paces its retraces on the browser's clock, draws
 // the latest period image on every animation frame, turns key presses and
 // clicks on the picture into the show's key presses, and offers to play again
-// once the show has ended.
+// once the show has ended. The border around the picture shows the display's
+// colour 0, as a monitor's did. Explore mode (web/explore.js) can take over
+// from watching.
 //
 // Options (query string):
 //   ?turbo        the whole show runs as fast as it can (no retrace waits)
@@ -102,11 +104,26 @@
   let last_yield = 0;
   let pending_keys = 0;
   let image_pointer = 0;
+  let image_border = 0;   // colour 0 of the latest image, as an RGBA word
+  let waiting = null;     // ends the retrace wait under way at once
+  let stopped = null;     // set while a play is being ended for explore mode: resolves when it has
+
+  // The border shows colour 0 of the shown period (white in the flashes).
+  let border = -1;
+  function set_border(word) {
+    if (word === border) return;
+    border = word;
+    document.body.style.backgroundColor = `rgb(${word & 255}, ${(word >>> 8) & 255}, ${(word >>> 16) & 255})`;
+  }
 
   // The show waits for the retrace that begins `period`; wake_up resumes it
   // with the key presses that arrived meanwhile.
   function wait_retrace(period, wake_up) {
+    let begun = false;
     const begin = () => {
+      if (begun) return;
+      begun = true;
+      waiting = null;
       retrace.period = period;
       retrace.periodTime = performance.now();
       const keys = pending_keys;
@@ -129,6 +146,7 @@
       return;
     }
     const deadline = clock.next(now);
+    waiting = begin;
     const check = () => {
       const left = deadline - performance.now();
       if (left >= 1) setTimeout(check, left);
@@ -138,10 +156,11 @@
     soon(check);
   }
 
-  function period_image(period, pointer) {
+  function period_image(period, pointer, colours) {
     retrace.images += 1;
     retrace.latest = period;
     image_pointer = pointer;
+    image_border = Module.HEAPU32[colours >>> 2];
     if (capture.has(period)) {
       retrace.captured[period] = Module.HEAPU8.slice(pointer, pointer + image_bytes);
     }
@@ -164,6 +183,7 @@
         image_data_pointer = image_pointer;
       }
       context.putImageData(image_data, 0, 0);
+      set_border(image_border);
       retrace.drawn = retrace.latest;
     }
     requestAnimationFrame(draw);
@@ -204,9 +224,17 @@
     context.fillRect(0, 0, width, height);
     clock = new RetraceClock(performance.now());
     retrace.t0 = retrace.periodTime = last_yield = clock.origin;
+    set_border(0xff000000);
     Module.ccall('web_run', 'number', [], [], { async: true }).then((last) => {
-      // Text mode: the picture is gone.
       retrace.running = false;
+      if (stopped !== null) {
+        // Ended for explore mode, which shows the picture from here on.
+        stopped();
+        stopped = null;
+        return;
+      }
+      // Text mode: the picture is gone.
+      set_border(0xff000000);
       retrace.ended = true;
       retrace.endPeriod = last >>> 0;
       retrace.endTime = performance.now();
@@ -218,11 +246,40 @@
 
   again_button.addEventListener('click', play);
 
+  function toggle_fullscreen() {
+    if (document.fullscreenElement) document.exitFullscreen();
+    else document.documentElement.requestFullscreen().catch(() => {});
+  }
   fullscreen_button.hidden = !document.fullscreenEnabled;
   fullscreen_button.addEventListener('click', () => {
     fullscreen_button.blur();  // a later Space must not press the button again
-    if (document.fullscreenElement) document.exitFullscreen();
-    else document.documentElement.requestFullscreen().catch(() => {});
+    toggle_fullscreen();
+  });
+
+  // Ends the play under way, if any, without the end screen: it runs on to
+  // its next key poll without waiting or showing anything more.
+  function stop_watching() {
+    if (!retrace.running) return Promise.resolve();
+    return new Promise((resolve) => {
+      stopped = resolve;
+      Module._web_stop();
+      if (waiting !== null) waiting();
+    });
+  }
+
+  RetraceExplore.install({
+    state: retrace,
+    canvas,
+    context,
+    module: () => Module,
+    set_border,
+    toggle_fullscreen,
+    stop_watching,
+    show_picture() {
+      ended_panel.hidden = true;
+      status_line.hidden = true;
+      canvas.hidden = false;
+    },
   });
 
   // The button and the pointer fade out while the pointer rests.
@@ -244,7 +301,7 @@
     onRuntimeInitialized() {
       status_line.hidden = true;
       requestAnimationFrame(draw);
-      play();
+      if (!RetraceExplore.open_if_asked()) play();
     },
     retraceWait: wait_retrace,
     retraceImage: period_image,

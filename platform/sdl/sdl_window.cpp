@@ -118,6 +118,15 @@ bool display_lost_handler_set = false;
 }  // namespace
 
 bool SdlWindow::open(bool fullscreen, FrameMailbox& mailbox, std::string& error) {
+  if (!open_window(fullscreen, error)) return false;
+  mailbox_ = &mailbox;
+  mailbox_->set_wake_event(wake_event_);
+  return true;
+}
+
+bool SdlWindow::open(bool fullscreen, std::string& error) { return open_window(fullscreen, error); }
+
+bool SdlWindow::open_window(bool fullscreen, std::string& error) {
   const auto fail = [&](const std::string& what) {
     error = what;
     close();
@@ -203,15 +212,13 @@ bool SdlWindow::open(bool fullscreen, FrameMailbox& mailbox, std::string& error)
 
   wake_event_ = SDL_RegisterEvents(1);
   if (wake_event_ == static_cast<std::uint32_t>(-1)) return fail(sdl_error("cannot register an event"));
-  mailbox_ = &mailbox;
-  mailbox_->set_wake_event(wake_event_);
   dirty_ = true;
   return true;
 }
 
 bool SdlWindow::make_texture() {
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 320, 200);
+  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_BGRA32, SDL_TEXTUREACCESS_STREAMING, 320, 200);
   if (texture_ == nullptr) return false;
   SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
   return true;
@@ -222,6 +229,11 @@ void SdlWindow::close() {
   // about to go away.
   if (mailbox_ != nullptr) mailbox_->set_wake_event(0);
   mailbox_ = nullptr;
+  wake_event_ = 0;
+  for (OverlaySlot& slot : overlay_slots_)
+    if (slot.texture != nullptr) SDL_DestroyTexture(slot.texture);
+  overlay_slots_.clear();
+  overlays_.clear();
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -285,17 +297,181 @@ SdlWindow::Input SdlWindow::pump(int timeout_ms) {
         break;  // the mailbox's wake event and everything else
     }
   }
-  if (mailbox_->take(pixels_, dac_, seen_)) dirty_ = true;
+  if (mailbox_ != nullptr && mailbox_->take(pixels_, dac_, seen_)) dirty_ = true;
   if (dirty_ && !input.lost && !draw()) input.lost = true;
   return input;
 }
 
-bool SdlWindow::draw() {
-  std::uint32_t argb[dac_entries];
-  for (int i = 0; i < dac_entries; ++i) {
-    argb[i] = 0xFF000000u | std::uint32_t{level_to_8bit(dac_[3 * i])} << 16 |
-              std::uint32_t{level_to_8bit(dac_[3 * i + 1])} << 8 | level_to_8bit(dac_[3 * i + 2]);
+namespace {
+
+Key key_of(SDL_Keycode code) {
+  if (code >= SDLK_a && code <= SDLK_z) return static_cast<Key>(static_cast<int>(Key::a) + (code - SDLK_a));
+  switch (code) {
+    case SDLK_SPACE: return Key::space;
+    case SDLK_PERIOD: return Key::period;
+    case SDLK_COMMA: return Key::comma;
+    case SDLK_RIGHT: return Key::right;
+    case SDLK_LEFT: return Key::left;
+    case SDLK_HOME: return Key::home;
+    case SDLK_END: return Key::end;
+    case SDLK_PAGEDOWN: return Key::page_down;
+    case SDLK_PAGEUP: return Key::page_up;
+    case SDLK_RIGHTBRACKET: return Key::right_bracket;
+    case SDLK_LEFTBRACKET: return Key::left_bracket;
+    case SDLK_BACKSPACE: return Key::backspace;
+    case SDLK_TAB: return Key::tab;
+    case SDLK_ESCAPE: return Key::escape;
+    default: return Key::other;
   }
+}
+
+}  // namespace
+
+SdlWindow::Input SdlWindow::poll(int timeout_ms, std::vector<WindowEvent>& events) {
+  Input input;
+  if (window_ == nullptr) return input;
+  // Mouse positions come in window coordinates; overlays are placed in
+  // drawable pixels, which differ on high-DPI screens.
+  int window_w = 1, window_h = 1, drawable_w = 1, drawable_h = 1;
+  SDL_GetWindowSize(window_, &window_w, &window_h);
+  drawable_size(drawable_w, drawable_h);
+  const auto to_drawable = [&](int x, int y, WindowEvent& e) {
+    e.x = window_w > 0 ? x * drawable_w / window_w : x;
+    e.y = window_h > 0 ? y * drawable_h / window_h : y;
+  };
+  SDL_Event event;
+  bool have = SDL_WaitEventTimeout(&event, timeout_ms) == 1;
+  for (; have; have = SDL_PollEvent(&event) == 1) {
+    WindowEvent e;
+    switch (event.type) {
+      case SDL_QUIT:
+        input.closed = true;
+        break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+          input.closed = true;
+        } else if (event.window.event == SDL_WINDOWEVENT_LEAVE) {
+          e.kind = WindowEvent::Kind::mouse_left;
+          events.push_back(e);
+        } else {
+          dirty_ = true;
+        }
+        break;
+      case SDL_KEYDOWN:
+        if (is_modifier(event.key.keysym.scancode)) break;
+        e.kind = WindowEvent::Kind::key;
+        e.key = key_of(event.key.keysym.sym);
+        e.shift = (event.key.keysym.mod & KMOD_SHIFT) != 0;
+        e.repeat = event.key.repeat != 0;
+        events.push_back(e);
+        break;
+      case SDL_MOUSEMOTION:
+        e.kind = WindowEvent::Kind::mouse_move;
+        to_drawable(event.motion.x, event.motion.y, e);
+        events.push_back(e);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        if (event.button.button != SDL_BUTTON_LEFT) break;
+        e.kind = event.type == SDL_MOUSEBUTTONDOWN ? WindowEvent::Kind::mouse_down : WindowEvent::Kind::mouse_up;
+        to_drawable(event.button.x, event.button.y, e);
+        events.push_back(e);
+        break;
+      case SDL_MOUSEWHEEL:
+        e.kind = WindowEvent::Kind::wheel;
+        e.wheel = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+        if (e.wheel != 0) events.push_back(e);
+        break;
+      case SDL_RENDER_TARGETS_RESET:
+        dirty_ = true;
+        break;
+      case SDL_RENDER_DEVICE_RESET:
+        if (!make_texture()) {
+          error_ = std::string("the display was reset and the picture cannot be remade: ") + SDL_GetError();
+          input.lost = true;
+        }
+        for (OverlaySlot& slot : overlay_slots_) slot.serial = 0;  // their textures went too
+        dirty_ = true;
+        break;
+      default:
+        break;
+    }
+  }
+  return input;
+}
+
+bool SdlWindow::draw_if_needed() { return !dirty_ || draw(); }
+
+void SdlWindow::set_picture(const std::uint8_t* pixels, const std::uint8_t* dac) {
+  std::memcpy(pixels_.data(), pixels, pixels_.size());
+  std::memcpy(dac_.data(), dac, dac_.size());
+  dirty_ = true;
+}
+
+void SdlWindow::set_overlays(const std::vector<OverlayImage>& overlays) {
+  overlays_ = overlays;
+  dirty_ = true;
+}
+
+void SdlWindow::set_fullscreen(bool on) {
+  if (window_ == nullptr) return;
+  SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  dirty_ = true;
+}
+
+bool SdlWindow::fullscreen() const {
+  return window_ != nullptr && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+void SdlWindow::set_cursor_visible(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+
+void SdlWindow::drawable_size(int& width, int& height) const {
+  width = height = 0;
+  if (renderer_ != nullptr && SDL_GetRendererOutputSize(renderer_, &width, &height) == 0) return;
+  if (window_ != nullptr) SDL_GetWindowSize(window_, &width, &height);
+}
+
+void SdlWindow::wake() const {
+  if (wake_event_ == 0) return;
+  SDL_Event event{};
+  event.type = wake_event_;
+  SDL_PushEvent(&event);
+}
+
+bool SdlWindow::draw_overlays() {
+  if (overlay_slots_.size() < overlays_.size()) overlay_slots_.resize(overlays_.size());
+  for (std::size_t i = 0; i < overlays_.size(); ++i) {
+    const OverlayImage& o = overlays_[i];
+    OverlaySlot& slot = overlay_slots_[i];
+    if (o.w <= 0 || o.h <= 0 || o.rgba == nullptr) continue;
+    if (slot.texture == nullptr || slot.w != o.w || slot.h != o.h) {
+      if (slot.texture != nullptr) SDL_DestroyTexture(slot.texture);
+      slot.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, o.w, o.h);
+      if (slot.texture == nullptr) {
+        error_ = std::string("cannot draw over the picture: ") + SDL_GetError();
+        return false;
+      }
+      SDL_SetTextureBlendMode(slot.texture, SDL_BLENDMODE_BLEND);
+      slot.w = o.w;
+      slot.h = o.h;
+      slot.serial = 0;
+    }
+    if (slot.serial != o.serial || o.serial == 0) {
+      SDL_UpdateTexture(slot.texture, nullptr, o.rgba, o.w * 4);
+      slot.serial = o.serial;
+    }
+    const SDL_Rect target{o.x, o.y, o.w, o.h};
+    if (SDL_RenderCopy(renderer_, slot.texture, nullptr, &target) != 0) {
+      error_ = std::string("cannot draw over the picture: ") + SDL_GetError();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool SdlWindow::draw() {
+  std::uint32_t bgra[colour_entries];
+  convert_colour_table(dac_.data(), bgra_layout, reinterpret_cast<std::uint8_t*>(bgra));
   void* texels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(texture_, nullptr, &texels, &pitch) != 0) {
@@ -305,7 +481,7 @@ bool SdlWindow::draw() {
   for (int y = 0; y < 200; ++y) {
     auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(texels) + y * pitch);
     const std::uint8_t* indices = pixels_.data() + y * 320;
-    for (int x = 0; x < 320; ++x) row[x] = argb[indices[x]];
+    for (int x = 0; x < 320; ++x) row[x] = bgra[indices[x]];
   }
   SDL_UnlockTexture(texture_);
 
@@ -315,7 +491,8 @@ bool SdlWindow::draw() {
     return false;
   }
   // The bars show colour 0, as the border of a VGA monitor did.
-  SDL_SetRenderDrawColor(renderer_, level_to_8bit(dac_[0]), level_to_8bit(dac_[1]), level_to_8bit(dac_[2]), 255);
+  const auto* border = reinterpret_cast<const std::uint8_t*>(&bgra[0]);
+  SDL_SetRenderDrawColor(renderer_, border[2], border[1], border[0], 255);
   SDL_RenderClear(renderer_);
   const ScreenRect r = letterbox_rect(width, height);
   const SDL_Rect target{r.x, r.y, r.w, r.h};
@@ -323,6 +500,7 @@ bool SdlWindow::draw() {
     error_ = std::string("cannot draw the picture: ") + SDL_GetError();
     return false;
   }
+  if (!draw_overlays()) return false;
   SDL_RenderPresent(renderer_);  // waits for the monitor's blank where vsync is on
   dirty_ = false;
   return true;

@@ -15,8 +15,11 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
+#include "platform/overlay.h"
 #include "platform/vga_display.h"
+#include "platform/window_events.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -144,8 +147,11 @@ class SdlWindow {
   ~SdlWindow() { close(); }
 
   // Starts SDL video and opens the window. On failure returns false with
-  // `error` saying why, and leaves nothing open.
+  // `error` saying why, and leaves nothing open. With a mailbox, pump() shows
+  // its latest image; without, the caller hands pictures in with
+  // set_picture().
   bool open(bool fullscreen, FrameMailbox& mailbox, std::string& error);
+  bool open(bool fullscreen, std::string& error);
   // Destroys the window and stops SDL; the mailbox no longer wakes anything.
   void close();
   bool is_open() const { return window_ != nullptr; }
@@ -161,9 +167,28 @@ class SdlWindow {
   Input pump(int timeout_ms);
   const std::string& error() const { return error_; }
 
+  // For a caller that runs its own loop (explore mode): waits up to
+  // timeout_ms for input, handles everything queued and appends what the
+  // user did to `events`; then draw_if_needed() draws.
+  Input poll(int timeout_ms, std::vector<WindowEvent>& events);
+  bool draw_if_needed();
+  // The picture to show: 64,000 palette indices and the 256 x 3 6-bit levels.
+  void set_picture(const std::uint8_t* pixels, const std::uint8_t* dac);
+  // Images drawn over everything, in order, until the next call.
+  void set_overlays(const std::vector<OverlayImage>& overlays);
+  void set_fullscreen(bool fullscreen);
+  bool fullscreen() const;
+  void set_cursor_visible(bool visible);
+  // The drawable's size in pixels (larger than the window's on high-DPI screens).
+  void drawable_size(int& width, int& height) const;
+  // Wakes a poll() that is waiting, from any thread, while the window is open.
+  void wake() const;
+
  private:
+  bool open_window(bool fullscreen, std::string& error);
   bool make_texture();
   bool draw();
+  bool draw_overlays();
 
   FrameMailbox* mailbox_ = nullptr;
   SDL_Window* window_ = nullptr;
@@ -177,6 +202,13 @@ class SdlWindow {
   FrameMailbox::Pixels pixels_{};
   FrameMailbox::Dac dac_{};
   std::string error_;
+  struct OverlaySlot {
+    SDL_Texture* texture = nullptr;
+    int w = 0, h = 0;
+    std::uint64_t serial = 0;
+  };
+  std::vector<OverlayImage> overlays_;
+  std::vector<OverlaySlot> overlay_slots_;
 };
 
 }  // namespace retrace

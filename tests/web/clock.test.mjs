@@ -51,3 +51,25 @@ test('rebase starts the grid anew: the next retrace ends one period later', () =
   clock.rebase(1234.5);
   assert.ok(Math.abs(clock.next(1234.5) - (1234.5 + period)) < 1e-9);
 });
+
+test('ended counts the retraces whose deadlines have passed, on the same grid as next', () => {
+  const clock = new RetraceClock(250);
+  const cases = [
+    // [ms after the origin, retraces ended]
+    [-5, 0],
+    [0, 0],
+    [period - 1e-6, 0],
+    [period, 1],               // a deadline that is now has passed
+    [70 * period - 1e-6, 69],
+    [1000, 70],                // one second: 70 retraces
+    [85_071.428572, 5955],     // the whole show
+  ];
+  for (const [after, ended] of cases) {
+    assert.equal(clock.ended(250 + after), ended, `${after} ms after the origin`);
+  }
+  // Each count agrees with the deadlines themselves, at and around them.
+  for (let k = 1; k < 2000; k += 37) {
+    assert.equal(clock.ended(clock.deadline(k)), k);
+    assert.equal(clock.ended(clock.deadline(k) - 1e-3), k - 1);
+  }
+});

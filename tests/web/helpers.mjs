@@ -3,6 +3,7 @@
 
 import { spawn } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
+import zlib from 'node:zlib';
 import http from 'node:http';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -27,6 +28,7 @@ const types = {
   '.html': 'text/html; charset=utf-8',
   '.js': 'text/javascript; charset=utf-8',
   '.wasm': 'application/wasm',
+  '.css': 'text/css; charset=utf-8',
 };
 
 // Serves build-web/site on 127.0.0.1 at a free port; resolves to the server
@@ -87,12 +89,13 @@ export function digest(rgba) {
 }
 
 // Renders the whole show natively (build/retrace --render -) and keeps the
-// digest of every period's image and the RGBA of the periods in `keep` and of
-// the last period.
+// digest of every period's image, its colour 0 as [red, green, blue], and the
+// RGBA of the periods in `keep` and of the last period.
 export function native_render(keep) {
   return new Promise((resolve, reject) => {
     const child = spawn(native, ['--render', '-'], { stdio: ['ignore', 'pipe', 'inherit'] });
     const digests = [];
+    const colour0 = [];
     const images = new Map();
     let last_image = null;
     let pending = Buffer.alloc(0);
@@ -100,9 +103,11 @@ export function native_render(keep) {
       pending = pending.length === 0 ? chunk : Buffer.concat([pending, chunk]);
       let offset = 0;
       while (pending.length - offset >= record_bytes) {
-        const rgba = record_to_rgba(pending.subarray(offset, offset + record_bytes));
+        const record = pending.subarray(offset, offset + record_bytes);
+        const rgba = record_to_rgba(record);
         const period = digests.length;
         digests.push(digest(rgba));
+        colour0.push([record[pixels + 2], record[pixels + 1], record[pixels]]);
         if (keep.has(period)) images.set(period, rgba);
         last_image = rgba;
         offset += record_bytes;
@@ -115,7 +120,7 @@ export function native_render(keep) {
       else if (pending.length !== 0) reject(new Error(`the native stream ends in a partial record`));
       else {
         if (digests.length > 0) images.set(digests.length - 1, last_image);
-        resolve({ digests, images });
+        resolve({ digests, colour0, images });
       }
     });
   });
@@ -132,4 +137,69 @@ export function first_difference(actual, expected) {
     }
   }
   return null;
+}
+
+// A PNG file's parts, read by the book: the signature, every chunk's CRC
+// (node's zlib computes it), the header, the palette, pHYs, and the rows
+// inflated by node's zlib and unfiltered (any of the five filter types).
+export function decode_png(bytes) {
+  const signature = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
+  if (!signature.every((b, i) => bytes[i] === b)) throw new Error('not a PNG signature');
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  const chunks = [];
+  for (let at = 8; at < bytes.length;) {
+    const length = view.getUint32(at);
+    const type = String.fromCharCode(...bytes.subarray(at + 4, at + 8));
+    const data = bytes.subarray(at + 8, at + 8 + length);
+    const crc = view.getUint32(at + 8 + length);
+    if (zlib.crc32(bytes.subarray(at + 4, at + 8 + length)) !== crc) throw new Error(`${type}: bad CRC`);
+    chunks.push({ type, data });
+    at += 12 + length;
+  }
+  const types = chunks.map((c) => c.type);
+  if (types[0] !== 'IHDR' || types[types.length - 1] !== 'IEND') throw new Error(`chunk order ${types}`);
+  const ihdr = new DataView(chunks[0].data.buffer, chunks[0].data.byteOffset, 13);
+  const header = {
+    width: ihdr.getUint32(0), height: ihdr.getUint32(4), depth: ihdr.getUint8(8), colour_type: ihdr.getUint8(9),
+    compression: ihdr.getUint8(10), filter: ihdr.getUint8(11), interlace: ihdr.getUint8(12),
+  };
+  const plte = chunks.find((c) => c.type === 'PLTE');
+  const phys_chunk = chunks.find((c) => c.type === 'pHYs');
+  let phys = null;
+  if (phys_chunk) {
+    const p = new DataView(phys_chunk.data.buffer, phys_chunk.data.byteOffset, 9);
+    phys = { x: p.getUint32(0), y: p.getUint32(4), unit: p.getUint8(8) };
+  }
+  const idat = Buffer.concat(chunks.filter((c) => c.type === 'IDAT').map((c) => c.data));
+  const raw = zlib.inflateSync(idat);
+  // One byte per pixel (8-bit palette): the filters work on the byte to the left and above.
+  const { width: w, height: h } = header;
+  if (header.depth !== 8 || header.colour_type !== 3 || header.interlace !== 0) {
+    throw new Error(`not an 8-bit palette image without interlace: ${JSON.stringify(header)}`);
+  }
+  if (raw.length !== (w + 1) * h) throw new Error(`inflated ${raw.length} bytes for ${w}x${h}`);
+  const indices = new Uint8Array(w * h);
+  for (let y = 0; y < h; y++) {
+    const filter = raw[y * (w + 1)];
+    for (let x = 0; x < w; x++) {
+      const value = raw[y * (w + 1) + 1 + x];
+      const a = x > 0 ? indices[y * w + x - 1] : 0;
+      const b = y > 0 ? indices[(y - 1) * w + x] : 0;
+      const c = x > 0 && y > 0 ? indices[(y - 1) * w + x - 1] : 0;
+      let predictor;
+      if (filter === 0) predictor = 0;
+      else if (filter === 1) predictor = a;
+      else if (filter === 2) predictor = b;
+      else if (filter === 3) predictor = (a + b) >> 1;
+      else if (filter === 4) {
+        const p = a + b - c;
+        const pa = Math.abs(p - a);
+        const pb = Math.abs(p - b);
+        const pc = Math.abs(p - c);
+        predictor = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      } else throw new Error(`row ${y}: filter type ${filter}`);
+      indices[y * w + x] = (value + predictor) & 255;
+    }
+  }
+  return { types, header, palette: plte ? new Uint8Array(plte.data) : null, phys, indices };
 }

@@ -1,0 +1,255 @@
+#include "runtime/seek_engine.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <type_traits>
+#include <unordered_map>
+
+#include "runtime/show_periods.h"
+
+namespace retrace {
+
+namespace {
+
+// Kept states are cut into blocks of this size, each shared with any kept
+// block of the same bytes.
+constexpr std::size_t chunk_bytes = 4096;
+
+// A state is kept at every seam of the boot sequence, after every step that
+// runs once (the set-up steps, which are the slowest frames, are then never
+// run again by a seek) and every so many frames of a repeated step: a seek
+// runs at most that many frames.
+constexpr std::uint32_t frames_between_kept = 16;
+
+constexpr std::uint32_t no_target = std::numeric_limits<std::uint32_t>::max();
+
+static_assert(std::is_trivially_copyable_v<WorkArea> && std::is_trivially_copyable_v<ImagePage> &&
+                  std::is_trivially_copyable_v<PageRoles> && std::is_trivially_copyable_v<ShowProgress> &&
+                  std::is_trivially_copyable_v<DisplayState>,
+              "the kept state is copied as bytes");
+
+std::uint64_t hash_bytes(const std::uint8_t* data, std::size_t size) {
+  std::uint64_t h = 0xCBF29CE484222325ull ^ size;
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, data + i, 8);
+    h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+  }
+  for (; i < size; ++i) h = (h ^ data[i]) * 0x100000001B3ull;
+  return h;
+}
+
+// Where a seam stands in the run: the period the display is in, and whether
+// that period's picture was already taken. A state at a seam can give the
+// picture of `period` if it comes before it.
+bool can_give(std::uint32_t at_period, bool delivered, std::uint32_t period) {
+  return at_period < period || (at_period == period && !delivered);
+}
+
+}  // namespace
+
+struct SeekEngine::Chunk {
+  std::vector<std::uint8_t> bytes;
+};
+
+// Every kept block, found by its bytes, so that equal blocks are stored once.
+struct SeekEngine::ChunkPool {
+  std::unordered_multimap<std::uint64_t, std::shared_ptr<const Chunk>> by_hash;
+  std::size_t bytes = 0;
+
+  std::shared_ptr<const Chunk> intern(const std::uint8_t* data, std::size_t size,
+                                      const std::shared_ptr<const Chunk>* same_place) {
+    // Most blocks equal the block at the same place in the state kept before.
+    if (same_place != nullptr && (*same_place)->bytes.size() == size &&
+        std::memcmp((*same_place)->bytes.data(), data, size) == 0)
+      return *same_place;
+    const std::uint64_t h = hash_bytes(data, size);
+    for (auto [it, end] = by_hash.equal_range(h); it != end; ++it)
+      if (it->second->bytes.size() == size && std::memcmp(it->second->bytes.data(), data, size) == 0)
+        return it->second;
+    auto chunk = std::make_shared<Chunk>();
+    chunk->bytes.assign(data, data + size);
+    bytes += size;
+    by_hash.emplace(h, chunk);
+    return chunk;
+  }
+};
+
+struct SeekEngine::Kept {
+  std::uint64_t seam = 0;
+  std::uint32_t period = 0;
+  bool delivered = false;
+  std::vector<std::shared_ptr<const Chunk>> chunks;
+};
+
+// One headless run of the show, taken seam by seam, that takes the picture
+// of its target period when the display delivers it.
+struct SeekEngine::Runner final : PeriodSink {
+  explicit Runner(const std::vector<std::uint32_t>& keys) {
+    for (std::uint32_t k : keys) display.schedule_key(k);
+    show->pause_at_seams = true;
+    begin_show(*show);
+  }
+
+  void period_image(const PeriodImage& image) override {
+    if (image.period != target) return;
+    picture->period = image.period;
+    picture->frame = show->progress.frame;
+    std::memcpy(picture->pixels.data(), image.pixels, picture->pixels.size());
+    std::memcpy(picture->dac.data(), image.dac, picture->dac.size());
+    if (pages != nullptr) {
+      for (int p = 0; p < page_count; ++p) pages->pages[p] = show->page(static_cast<Page>(p));
+      pages->roles = show->roles;
+    }
+    captured = true;
+  }
+
+  // The parts of the state, in the order they are kept. `display` is the
+  // display state to read, or the copy to fill before putting it back.
+  template <typename Visit>
+  void each_part(DisplayState& display_state, Visit visit) {
+    visit(reinterpret_cast<std::uint8_t*>(&show->work), sizeof(WorkArea));
+    for (int p = 0; p < page_count; ++p) visit(show->page(static_cast<Page>(p)).data(), sizeof(ImagePage));
+    visit(reinterpret_cast<std::uint8_t*>(&show->roles), sizeof(PageRoles));
+    visit(reinterpret_cast<std::uint8_t*>(&show->progress), sizeof(ShowProgress));
+    visit(reinterpret_cast<std::uint8_t*>(&display_state), sizeof(DisplayState));
+  }
+
+  VgaDisplay display{this};
+  std::unique_ptr<Show> show = std::make_unique<Show>(display);
+  std::unique_ptr<DisplayState> scratch = std::make_unique<DisplayState>();
+  std::uint64_t seam = 0;  // seams passed since the start
+  bool running = true;     // false once the show has ended
+
+  std::uint32_t target = no_target;
+  bool captured = false;
+  PeriodPicture* picture = nullptr;
+  PeriodPages* pages = nullptr;
+};
+
+SeekEngine::SeekEngine(const std::vector<std::uint32_t>& key_periods)
+    : keys_(key_periods),
+      last_period_(run_last_period(key_periods)),
+      live_(std::make_unique<Runner>(keys_)),
+      scout_(std::make_unique<Runner>(keys_)),
+      pool_(std::make_unique<ChunkPool>()) {
+  kept_.reserve(1024);
+  keep_if_due(*live_);  // the start, before the boot sequence's first byte
+}
+
+SeekEngine::~SeekEngine() = default;
+
+std::size_t SeekEngine::kept_states() const { return kept_.size(); }
+std::size_t SeekEngine::kept_bytes() const { return pool_->bytes; }
+
+bool SeekEngine::step_seam(Runner& runner) {
+  resume_show(*runner.show);
+  ++runner.seam;
+  runner.running = !runner.show->ended();
+  return runner.running;
+}
+
+void SeekEngine::keep_if_due(Runner& runner) {
+  if (!kept_.empty() && runner.seam <= kept_.back().seam) return;  // kept already
+  const ShowProgress& at = runner.show->progress;
+  const bool due = runner.seam == 0 || at.phase == ShowProgress::Phase::boot ||
+                   (at.phase == ShowProgress::Phase::timeline &&
+                    (at.runs_left == 0 || at.frame % frames_between_kept == 0));
+  if (!due) return;
+  Kept kept;
+  kept.seam = runner.seam;
+  kept.period = runner.display.period();
+  kept.delivered = runner.display.state().delivered;
+  const Kept* before = kept_.empty() ? nullptr : &kept_.back();
+  *runner.scratch = runner.display.state();
+  runner.each_part(*runner.scratch, [&](const std::uint8_t* data, std::size_t size) {
+    for (std::size_t at_byte = 0; at_byte < size; at_byte += chunk_bytes) {
+      const std::size_t n = std::min(chunk_bytes, size - at_byte);
+      const std::size_t index = kept.chunks.size();
+      const auto* same_place = before != nullptr && index < before->chunks.size() ? &before->chunks[index] : nullptr;
+      kept.chunks.push_back(pool_->intern(data + at_byte, n, same_place));
+    }
+  });
+  kept_.push_back(std::move(kept));
+}
+
+void SeekEngine::put_back(Runner& runner, const Kept& kept) {
+  std::size_t index = 0;
+  runner.each_part(*runner.scratch, [&](std::uint8_t* data, std::size_t size) {
+    for (std::size_t at_byte = 0; at_byte < size; at_byte += chunk_bytes) {
+      const Chunk& chunk = *kept.chunks[index++];
+      std::memcpy(data + at_byte, chunk.bytes.data(), chunk.bytes.size());
+    }
+  });
+  runner.display.restore(*runner.scratch);
+  runner.seam = kept.seam;
+  runner.running = true;
+}
+
+std::size_t SeekEngine::latest_kept_for(std::uint32_t period) const {
+  // Kept states are in run order, and once one cannot give the period no
+  // later one can: the last that can is found by halving.
+  const auto after = std::partition_point(kept_.begin(), kept_.end(), [period](const Kept& k) {
+    return can_give(k.period, k.delivered, period);
+  });
+  return static_cast<std::size_t>(after - kept_.begin()) - 1;  // the start can give every period
+}
+
+void SeekEngine::run_to(Runner& runner, std::uint32_t target) {
+  runner.target = target;
+  runner.captured = false;
+  while (!runner.captured && step_seam(runner)) keep_if_due(runner);
+  runner.target = no_target;
+}
+
+const PeriodPicture& SeekEngine::seek(std::uint32_t period) {
+  period = std::min(period, last_period_);
+  if (have_picture_ && picture_.period == period) return picture_;
+  const Kept& kept = kept_[latest_kept_for(period)];
+  Runner& live = *live_;
+  // Going on from where the live run stands beats putting a kept state back
+  // whenever it has not passed the target and is no further back.
+  const bool go_on = live.running && can_give(live.display.period(), live.display.state().delivered, period) &&
+                     live.seam >= kept.seam;
+  if (!go_on) put_back(live, kept);
+  live.picture = &picture_;
+  live.pages = pages_.get();
+  run_to(live, period);
+  have_picture_ = live.captured;
+  return picture_;
+}
+
+void SeekEngine::keep_pages(bool keep) {
+  if (keep == (pages_ != nullptr)) return;
+  if (!keep) {
+    pages_.reset();
+    return;
+  }
+  pages_ = std::make_unique<PeriodPages>();
+  if (have_picture_) {
+    have_picture_ = false;  // take the same picture again, with its pages
+    seek(picture_.period);
+  }
+}
+
+bool SeekEngine::prepare(std::chrono::steady_clock::duration budget) {
+  if (prepared_) return true;
+  const auto deadline = std::chrono::steady_clock::now() + budget;
+  Runner& scout = *scout_;
+  // The scout goes on from the last kept state; if the live run has kept
+  // states further on meanwhile, it starts again from there.
+  if (!scout.running || scout.seam < kept_.back().seam) put_back(scout, kept_.back());
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (!step_seam(scout)) {
+      prepared_ = true;
+      break;
+    }
+    keep_if_due(scout);
+  }
+  return prepared_;
+}
+
+}  // namespace retrace
