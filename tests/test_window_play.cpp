@@ -33,16 +33,19 @@ TEST(WindowPlay, WithNoDisplayAtAllItsOwnLineIsAllThatIsPrinted) {
   // No SDL_VIDEODRIVER either: SDL tries its drivers as it would for a
   // user, and none of the libraries behind them may add words of their own
   // (the Wayland library would complain of the missing XDG_RUNTIME_DIR).
-  Retrace retrace({}, {{"SDL_VIDEODRIVER", nullptr},
-                       {"DISPLAY", nullptr},
-                       {"WAYLAND_DISPLAY", nullptr},
-                       {"WAYLAND_SOCKET", nullptr},
-                       {"XDG_RUNTIME_DIR", nullptr}});
-  ASSERT_TRUE(retrace.wait(prompt_limit));
-  EXPECT_EQ(retrace.exit_status(), 1);
-  EXPECT_EQ(retrace.error_text(),
-            "retrace: no display for the window (no X11 or Wayland display answers); "
-            "use --render FILE to play without one\n");
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"--explore"}}) {
+    SCOPED_TRACE(args.empty() ? "watching" : "exploring");
+    Retrace retrace(args, {{"SDL_VIDEODRIVER", nullptr},
+                           {"DISPLAY", nullptr},
+                           {"WAYLAND_DISPLAY", nullptr},
+                           {"WAYLAND_SOCKET", nullptr},
+                           {"XDG_RUNTIME_DIR", nullptr}});
+    ASSERT_TRUE(retrace.wait(prompt_limit));
+    EXPECT_EQ(retrace.exit_status(), 1);
+    EXPECT_EQ(retrace.error_text(),
+              "retrace: no display for the window (no X11 or Wayland display answers); "
+              "use --render FILE to play without one\n");
+  }
 }
 
 TEST(WindowPlay, WaylandIsTriedOnlyWhereACompositorCouldBeReached) {
