@@ -5,6 +5,7 @@
 
 #include "app/options.h"
 #include "app/render.h"
+#include "app/version.h"
 
 int main(int argc, char** argv) {
   retrace::Options options;
@@ -18,7 +19,7 @@ int main(int argc, char** argv) {
       std::fputs(retrace::usage_text(), stdout);
       return 0;
     case retrace::Options::Mode::version:
-      std::printf("retrace %s\n", RETRACE_VERSION);
+      std::printf("retrace %s\n", retrace::program_version);
       return 0;
     case retrace::Options::Mode::render:
       return retrace::render_show(options);

@@ -1,10 +1,18 @@
 #pragma once
-// Optional parts of the program that live in shared modules beside the
-// executable: video (the FFmpeg libraries) and the window (SDL2). Loading
-// them only when asked for keeps a headless render from paying for the
-// hundreds of libraries they bring in at every start.
+// Optional parts of the program that live in shared modules: video (the
+// FFmpeg libraries) and the window (SDL2). Loading them only when asked for
+// keeps a headless render from paying for the hundreds of libraries they
+// bring in at every start, and lets the program run where those libraries
+// are not installed.
+//
+// A module is looked for beside the executable (a build tree) and in the
+// installed module directory, found from the executable's own place and
+// also known as the absolute directory configured at build time. Never in
+// the working directory: a file there named like a module would be run.
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace retrace {
 
@@ -15,8 +23,40 @@ inline constexpr const char* window_module = "libretrace_window.so";
 inline constexpr const char* window_entry = "retrace_play_in_window";
 inline constexpr const char* explore_entry = "retrace_explore_in_window";
 
-// Loads `module` from the executable's directory and returns its `entry`, or
-// null with `error` saying why.
+// Each module exports this symbol, a std::uint32_t holding the interface it
+// was built for. The program calls a module only when it matches, so that a
+// stale module left by another version is refused rather than run. Raise the
+// number whenever the entry points, Options, FrameWriter or anything else
+// that crosses between the program and a module changes.
+inline constexpr std::uint32_t module_interface = 1;
+inline constexpr const char* module_interface_symbol = "retrace_module_interface";
+
+// Where the installed modules are, as configured at build time: the absolute
+// directory, and the same directory relative to the executable's.
+struct ModulePlaces {
+  std::string installed_dir;         // e.g. /usr/lib/x86_64-linux-gnu/retrace
+  std::string installed_from_bindir;  // e.g. ../lib/x86_64-linux-gnu/retrace
+};
+ModulePlaces configured_module_places();
+
+// The directories searched for a module, in order, for an executable at
+// `executable_path` (empty when it cannot be known): its own directory, then
+// the installed directory reached from it, then the configured absolute one.
+// Only absolute directories, each once.
+std::vector<std::string> module_directories(const std::string& executable_path, const ModulePlaces& places);
+
+// The running executable's absolute path, or empty where it cannot be read.
+std::string executable_path();
+
+// Loads `module` from the first of `directories` that holds it (or takes it
+// from the process when it is linked in already, as in the tests), checks its
+// interface and returns its `entry`. Returns null with `error` saying why:
+// the module is missing, cannot be loaded (a library it needs is missing),
+// or was built for another interface.
+void* load_module_entry(const std::vector<std::string>& directories, const char* module, const char* entry,
+                        std::string& error);
+
+// The same from this executable's module directories.
 void* load_module_entry(const char* module, const char* entry, std::string& error);
 
 }  // namespace retrace

@@ -29,6 +29,51 @@ TEST(WindowPlay, WithoutADisplaySaysSoAndPointsToRender) {
   }
 }
 
+TEST(WindowPlay, WithNoDisplayAtAllItsOwnLineIsAllThatIsPrinted) {
+  // No SDL_VIDEODRIVER either: SDL tries its drivers as it would for a
+  // user, and none of the libraries behind them may add words of their own
+  // (the Wayland library would complain of the missing XDG_RUNTIME_DIR).
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"--explore"}}) {
+    SCOPED_TRACE(args.empty() ? "watching" : "exploring");
+    Retrace retrace(args, {{"SDL_VIDEODRIVER", nullptr},
+                           {"DISPLAY", nullptr},
+                           {"WAYLAND_DISPLAY", nullptr},
+                           {"WAYLAND_SOCKET", nullptr},
+                           {"XDG_RUNTIME_DIR", nullptr}});
+    ASSERT_TRUE(retrace.wait(prompt_limit));
+    EXPECT_EQ(retrace.exit_status(), 1);
+    EXPECT_EQ(retrace.error_text(),
+              "retrace: no display for the window (no X11 or Wayland display answers); "
+              "use --render FILE to play without one\n");
+  }
+}
+
+TEST(WindowPlay, WaylandIsTriedOnlyWhereACompositorCouldBeReached) {
+  struct Case {
+    const char* socket;
+    const char* display;
+    const char* runtime_dir;
+    bool reachable;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, nullptr, false},
+      {nullptr, nullptr, "/run/user/1000", true},            // wayland-0 there
+      {nullptr, "wayland-1", "/run/user/1000", true},
+      {nullptr, "wayland-1", nullptr, false},                // a name needs the runtime directory
+      {nullptr, nullptr, "run/user/1000", false},            // which must be absolute
+      {nullptr, nullptr, "", false},
+      {nullptr, "/run/user/1000/wayland-0", nullptr, true},  // an absolute path needs none
+      {"5", nullptr, nullptr, true},                         // a socket handed down
+      {"", nullptr, nullptr, false},
+  };
+  for (const Case& c : cases) {
+    const auto shown = [](const char* value) { return value != nullptr ? value : "(unset)"; };
+    SCOPED_TRACE(std::string("WAYLAND_SOCKET=") + shown(c.socket) + " WAYLAND_DISPLAY=" + shown(c.display) +
+                 " XDG_RUNTIME_DIR=" + shown(c.runtime_dir));
+    EXPECT_EQ(wayland_reachable(c.socket, c.display, c.runtime_dir), c.reachable);
+  }
+}
+
 TEST_F(XvfbWindow, AScheduledKeyEndsTheShowWithStatusZero) {
   const std::vector<std::vector<std::string>> runs = {
       {"--key-at", "10"},
@@ -52,6 +97,23 @@ TEST_F(XvfbWindow, ClosingTheWindowEndsTheShowAtOnce) {
   ask_to_close(window);
   ASSERT_TRUE(retrace.wait(prompt_limit)) << "the window stayed";
   EXPECT_EQ(retrace.exit_status(), 0) << retrace.error_text();
+}
+
+TEST_F(XvfbWindow, OpensWithNoWaylandAroundAndSaysNothing) {
+  // SDL left to choose its driver, with nothing of Wayland in the
+  // environment: the window must still come up on X11, with not a word on
+  // standard error from any library on the way.
+  Retrace retrace({}, {{"SDL_VIDEODRIVER", nullptr},
+                       {"DISPLAY", display_.c_str()},
+                       {"WAYLAND_DISPLAY", nullptr},
+                       {"WAYLAND_SOCKET", nullptr},
+                       {"XDG_RUNTIME_DIR", nullptr}});
+  const unsigned long window = wait_for_window(retrace);
+  ASSERT_NE(window, 0u) << "no window appeared: " << retrace.error_text();
+  ask_to_close(window);
+  ASSERT_TRUE(retrace.wait(prompt_limit)) << "the window stayed";
+  EXPECT_EQ(retrace.exit_status(), 0);
+  EXPECT_EQ(retrace.error_text(), "");
 }
 
 TEST_F(XvfbWindow, AnInterruptClosesTheWindowAndExitsNonZero) {

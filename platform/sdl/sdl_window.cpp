@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -96,6 +97,15 @@ RetraceStats SdlDisplay::stats() const {
 
 // ---- SdlWindow
 
+bool wayland_reachable(const char* socket, const char* display, const char* runtime_dir) {
+  // As libwayland-client connects: a socket handed down by the compositor,
+  // or WAYLAND_DISPLAY (wayland-0 by default), which names an absolute path
+  // or a socket in XDG_RUNTIME_DIR.
+  if (socket != nullptr && *socket != '\0') return true;
+  if (display != nullptr && display[0] == '/') return true;
+  return runtime_dir != nullptr && runtime_dir[0] == '/';
+}
+
 // Xlib gives a program no way back from a lost server connection: its
 // handler for that may not return. So the program ends right here, with a
 // message of its own instead of Xlib's, and without the orderly shutdown that
@@ -132,14 +142,36 @@ bool SdlWindow::open_window(bool fullscreen, std::string& error) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return fail(SDL_GetError());
+  // The drivers someone asked for (SDL_VIDEODRIVER), before this program
+  // narrows the choice.
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  const std::string requested = asked != nullptr ? asked : "";
+  // Where no Wayland compositor can be reached, the Wayland library says so
+  // on standard error in words of its own when SDL tries it; so SDL tries
+  // every other driver in its usual order instead.
+  const bool narrowed = requested.empty() && !wayland_reachable(std::getenv("WAYLAND_SOCKET"),
+                                                                 std::getenv("WAYLAND_DISPLAY"),
+                                                                 std::getenv("XDG_RUNTIME_DIR"));
+  if (narrowed) {
+    std::string others;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+      const char* name = SDL_GetVideoDriver(i);
+      if (name == nullptr || std::strcmp(name, "wayland") == 0) continue;
+      if (!others.empty()) others += ',';
+      others += name;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, others.c_str());
+  }
+  const bool started = SDL_Init(SDL_INIT_VIDEO) == 0;
+  // Only this start is narrowed; a later one looks at the environment afresh.
+  if (narrowed) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  if (!started) return fail(SDL_GetError());
   sdl_started_ = true;
   // With no display SDL falls back to drivers that draw into memory only. A
   // window nobody sees is no window, unless someone asked for exactly that.
   const char* driver = SDL_GetCurrentVideoDriver();
-  const char* requested = SDL_GetHint(SDL_HINT_VIDEODRIVER);
   if (driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
-      (requested == nullptr || std::strstr(requested, driver) == nullptr)) {
+      requested.find(driver) == std::string::npos) {
     return fail("no X11 or Wayland display answers");
   }
   if (driver != nullptr && std::strcmp(driver, "x11") == 0) {

@@ -110,6 +110,10 @@ class SdlDisplay : public VgaDisplay {
   std::atomic<std::int64_t> worst_ns_{0};
 };
 
+// Whether a Wayland compositor could be reached at all, from the values of
+// WAYLAND_SOCKET, WAYLAND_DISPLAY and XDG_RUNTIME_DIR (null: not set).
+bool wayland_reachable(const char* socket, const char* display, const char* runtime_dir);
+
 // What drawing the window cost, for one look: the time from the start of a
 // draw to the picture shown (the swap, with the driver's work finished), for
 // each frame drawn with it, in order. Room for a long run is kept from the

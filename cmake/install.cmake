@@ -1,0 +1,36 @@
+# What `cmake --install build --prefix P` puts where (GNUInstallDirs): the
+# program, its modules in a directory of their own, the manual page, the
+# desktop entry with its icon, and the documents.
+
+install(TARGETS retrace RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Loaded with dlopen, never linked against: plain files, not executable.
+set(RETRACE_MODULES retrace_video)
+if(RETRACE_WINDOW)
+  list(APPEND RETRACE_MODULES retrace_window)
+endif()
+install(TARGETS ${RETRACE_MODULES} LIBRARY DESTINATION ${RETRACE_MODULE_DIR}
+        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+
+# The manual page names the configured module directory; it and the
+# changelog are installed compressed, as manual readers and Debian expect
+# (-n: no name or time stamp inside, so a rebuild gives the same bytes).
+find_program(RETRACE_GZIP gzip REQUIRED)
+configure_file(${PROJECT_SOURCE_DIR}/docs/retrace.1.in ${RETRACE_GENERATED_DIR}/retrace.1 @ONLY)
+add_custom_command(OUTPUT ${RETRACE_GENERATED_DIR}/retrace.1.gz
+  COMMAND ${RETRACE_GZIP} -9nkf ${RETRACE_GENERATED_DIR}/retrace.1
+  DEPENDS ${RETRACE_GENERATED_DIR}/retrace.1 VERBATIM)
+add_custom_command(OUTPUT ${RETRACE_GENERATED_DIR}/changelog.gz
+  COMMAND ${RETRACE_GZIP} -9nkf ${RETRACE_GENERATED_DIR}/changelog
+  DEPENDS ${RETRACE_GENERATED_DIR}/changelog retrace_version VERBATIM)
+add_custom_target(retrace_compressed_docs ALL
+  DEPENDS ${RETRACE_GENERATED_DIR}/retrace.1.gz ${RETRACE_GENERATED_DIR}/changelog.gz)
+
+install(FILES ${RETRACE_GENERATED_DIR}/retrace.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/desktop/retrace.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/desktop/retrace.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+# The copyright file is the licence in Debian's machine-readable form; the
+# changelog says which commit the installed program was built from.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/package/copyright
+              ${RETRACE_GENERATED_DIR}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
