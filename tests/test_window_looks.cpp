@@ -175,7 +175,7 @@ TEST(WindowLooks, SharpMatchesTheCpuScalingAndEveryRowAndColumnIsEven) {
     testing::Retrace retrace(args, on_server(server));
     XConnection x(server.display());
     const unsigned long window = wait_for_window(x, retrace);
-    ASSERT_NE(window, 0u) << retrace.error_text();
+    ASSERT_NE(window, 0u) << retrace.error_text() << "; windows: " << x.describe_windows();
     const Image expected = sharp_on_cpu(picture, c.window_w, c.window_h, c.integer_scale);
     int worst = 0;
     std::size_t off = 0;
@@ -216,7 +216,7 @@ TEST(WindowLooks, PixelsGiveRowsOfTwoSizesWhereTheScaleIsFractional) {
   testing::Retrace retrace(explore_at(boot_period, "pixels", false), on_server(server));
   XConnection x(server.display());
   const unsigned long window = wait_for_window(x, retrace);
-  ASSERT_NE(window, 0u) << retrace.error_text();
+  ASSERT_NE(window, 0u) << retrace.error_text() << "; windows: " << x.describe_windows();
   const Image shot = screenshot_when(x, window, retrace, [&](const Image& s) { return shows_lit_pixels(s, picture, false); });
   ASSERT_TRUE(shows_lit_pixels(shot, picture, false));
   const Evenness e = measure_evenness(shot, picture, picture_rect(shot.w, shot.h, false));
@@ -291,7 +291,7 @@ TEST(WindowLooks, CrtDrawsFourHundredLinesWhereThereIsRoomAndKeepsTheBrightness)
       testing::Retrace retrace(explore_at(flash_period, "crt", true), on_server(server));
       XConnection x(server.display());
       const unsigned long window = wait_for_window(x, retrace);
-      ASSERT_NE(window, 0u) << retrace.error_text();
+      ASSERT_NE(window, 0u) << retrace.error_text() << "; windows: " << x.describe_windows();
       const Image shot = screenshot_when(x, window, retrace, [&](const Image& s) {
         return s.w == c.screen_w && dark(s.at(0, 0)) == dark(picture.colours.data());  // colour 0 in the border
       });
@@ -319,7 +319,7 @@ TEST(WindowLooks, CrtDrawsFourHundredLinesWhereThereIsRoomAndKeepsTheBrightness)
       testing::Retrace retrace(explore_at(boot_period, "crt", true), on_server(server));
       XConnection x(server.display());
       const unsigned long window = wait_for_window(x, retrace);
-      ASSERT_NE(window, 0u) << retrace.error_text() << " status " << (retrace.running() ? -2 : retrace.exit_status());
+      ASSERT_NE(window, 0u) << retrace.error_text() << " status " << (retrace.running() ? -2 : retrace.exit_status()) << "; windows: " << x.describe_windows();
       const Image shot = screenshot_when(x, window, retrace, [&](const Image& s) { return shows_lit_pixels(s, picture, true); });
       ASSERT_TRUE(shows_lit_pixels(shot, picture, true));
       const double crt = mean_level(shot, r);
@@ -341,7 +341,7 @@ TEST(WindowLooks, WithoutOpenGLTheWindowSaysSoOnceAndSharpStaysEven) {
   testing::Retrace retrace(explore_at(boot_period, "sharp", false), on_server(server));
   XConnection x(server.display());
   const unsigned long window = wait_for_window(x, retrace);
-  ASSERT_NE(window, 0u) << retrace.error_text();
+  ASSERT_NE(window, 0u) << retrace.error_text() << "; windows: " << x.describe_windows();
   const Image shot = screenshot_when(x, window, retrace, [&](const Image& s) { return shows_lit_pixels(s, picture, false); });
   ASSERT_TRUE(shows_lit_pixels(shot, picture, false));
   const std::string text = retrace.error_text();

@@ -171,6 +171,28 @@ class XConnection {
 
   bool connected() const { return x_ != nullptr; }
 
+  // Every top-level window, its name and whether it is mapped: for the
+  // message of a test that did not find the window it waited for.
+  std::string describe_windows() {
+    if (x_ == nullptr) return "no connection";
+    std::string out;
+    Window root_back, parent, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(x_, DefaultRootWindow(x_), &root_back, &parent, &children, &count) != 0) {
+      for (unsigned int i = 0; i < count; ++i) {
+        char* title = nullptr;
+        XWindowAttributes a{};
+        const bool named = XFetchName(x_, children[i], &title) != 0 && title != nullptr;
+        XGetWindowAttributes(x_, children[i], &a);
+        out += std::to_string(children[i]) + " '" + (named ? title : "") + "' " + std::to_string(a.width) + "x" +
+               std::to_string(a.height) + (a.map_state == IsViewable ? " viewable" : a.map_state == IsUnmapped ? " unmapped" : " unviewable") + "; ";
+        if (named) XFree(title);
+      }
+      if (children != nullptr) XFree(children);
+    }
+    return out.empty() ? "no windows" : out;
+  }
+
  private:
   Display* x_;
 };
