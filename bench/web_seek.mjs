@@ -39,6 +39,8 @@ try {
   const at = (q) => seeks[Math.min(seeks.length - 1, Math.floor(seeks.length * q))];
   console.log(`seeks ${seeks.length}: median ${at(0.5).toFixed(2)} ms, 99th percentile ${at(0.99).toFixed(2)} ms, ` +
     `worst ${seeks[seeks.length - 1].toFixed(2)} ms`);
+  const met = at(0.5) <= 4 && seeks[seeks.length - 1] <= 16;
+  console.log(`target median <= 4 ms, worst <= 16 ms: ${met ? 'met' : 'MISSED'}`);
   console.log(`open at period 0: ${open.toFixed(1)} ms; loaded and run ahead over the whole show: ${ready_ms} ms`);
 } finally {
   await browser.close();
