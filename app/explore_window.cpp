@@ -10,7 +10,6 @@
 // periods a second however the monitor's refresh paces the drawing, as when
 // the show plays, and a seek never waits for a draw.
 #ifdef RETRACE_WINDOW
-#include <pthread.h>
 
 #include <algorithm>
 #include <chrono>
@@ -78,20 +77,6 @@ struct Pacing {
   std::vector<double> seek_ms;
   double first_picture_ms = -1;
 };
-
-// Starts a thread with SIGINT and SIGTERM blocked, so that they reach the
-// window's thread, which acts on them.
-template <class F>
-std::thread start_unsignalled(F&& body) {
-  sigset_t block, old;
-  sigemptyset(&block);
-  sigaddset(&block, SIGINT);
-  sigaddset(&block, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &block, &old);
-  std::thread thread(std::forward<F>(body));
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  return thread;
-}
 
 // The picture thread's work.
 class PictureMaker {

@@ -3,7 +3,11 @@
 // only set a flag (and, when a display is given, ask it to stop the show);
 // the previous handlers come back when the guard goes.
 
+#include <pthread.h>
+
 #include <csignal>
+#include <thread>
+#include <utility>
 
 #include "platform/vga_display.h"
 
@@ -24,5 +28,19 @@ class InterruptGuard {
 };
 
 const char* signal_name(int signal);
+
+// Starts a thread with SIGINT and SIGTERM blocked, so that they always reach
+// the window's thread, which is the one that acts on them.
+template <class F>
+std::thread start_unsignalled(F&& body) {
+  sigset_t block, old;
+  sigemptyset(&block);
+  sigaddset(&block, SIGINT);
+  sigaddset(&block, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &block, &old);
+  std::thread thread(std::forward<F>(body));
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  return thread;
+}
 
 }  // namespace retrace

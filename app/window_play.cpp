@@ -2,7 +2,6 @@
 // SdlDisplay's 70 Hz clock; this thread runs the window (SDL wants its video
 // calls on the thread that started it) and watches for the ways out.
 #ifdef RETRACE_WINDOW
-#include <pthread.h>
 
 #include <atomic>
 #include <csignal>
@@ -20,20 +19,6 @@
 namespace retrace {
 
 namespace {
-
-// Starts a thread with SIGINT and SIGTERM blocked, so that they always reach
-// the window's thread, which is the one that acts on them.
-template <class F>
-std::thread start_unsignalled(F&& body) {
-  sigset_t block, old;
-  sigemptyset(&block);
-  sigaddset(&block, SIGINT);
-  sigaddset(&block, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &block, &old);
-  std::thread thread(std::forward<F>(body));
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  return thread;
-}
 
 // The longest the window sleeps between looks at the interrupt flag.
 constexpr int flag_check_ms = 50;

@@ -319,7 +319,7 @@ TEST(WindowLooks, CrtDrawsFourHundredLinesWhereThereIsRoomAndKeepsTheBrightness)
       testing::Retrace retrace(explore_at(boot_period, "crt", true), on_server(server));
       XConnection x(server.display());
       const unsigned long window = wait_for_window(x, retrace);
-      ASSERT_NE(window, 0u) << retrace.error_text() << " status " << (retrace.running() ? -2 : retrace.exit_status()) << "; windows: " << x.describe_windows();
+      ASSERT_NE(window, 0u) << retrace.error_text() << "; windows: " << x.describe_windows();
       const Image shot = screenshot_when(x, window, retrace, [&](const Image& s) { return shows_lit_pixels(s, picture, true); });
       ASSERT_TRUE(shows_lit_pixels(shot, picture, true));
       const double crt = mean_level(shot, r);

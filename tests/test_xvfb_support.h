@@ -1,7 +1,7 @@
 #pragma once
 // What the tests of real windows share: build/retrace run as a process with
-// its standard error in a file, and a private Xvfb server on a display number
-// it picks itself.
+// its standard error in a file, and private Xvfb servers (of chosen sizes,
+// several at once) on display numbers they pick themselves.
 #ifdef RETRACE_WINDOW
 #include <fcntl.h>
 #include <poll.h>
@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -141,23 +142,33 @@ class Retrace {
 constexpr auto show_limit = 120s;  // the boot sequence alone plays for 35 s
 constexpr auto prompt_limit = 20s;
 
-// A private X server on a display number it picks itself.
-class XvfbWindow : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+// A private X server on a display number it picks itself, gone with the
+// object (or with the test process).
+class Xvfb {
+ public:
+  // `extra` are further arguments, such as "-extension", "GLX".
+  Xvfb(int w, int h, std::vector<std::string> extra = {}) {
+    if (access("/usr/bin/Xvfb", X_OK) != 0) return;
     int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    xvfb_ = fork();
-    if (xvfb_ == 0) {
+    if (pipe(fds) != 0) return;
+    const std::string screen = std::to_string(w) + "x" + std::to_string(h) + "x24";
+    pid_ = fork();
+    if (pid_ == 0) {
       prctl(PR_SET_PDEATHSIG, SIGTERM);  // no server outlives a test that dies
       close(fds[0]);
       const int null_fd = open("/dev/null", O_RDWR);
       dup2(null_fd, STDOUT_FILENO);
       dup2(null_fd, STDERR_FILENO);
-      const std::string fd = std::to_string(fds[1]);
-      execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-            static_cast<char*>(nullptr));
+      // -noreset: by default the server resets when its last client leaves,
+      // and a client that connects during the reset is turned away; a test
+      // that runs one window after another would find no server now and then.
+      std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
+                                       "-nolisten", "tcp", "-noreset"};
+      args.insert(args.end(), extra.begin(), extra.end());
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv("/usr/bin/Xvfb", argv.data());
       _exit(127);
     }
     close(fds[1]);
@@ -167,16 +178,39 @@ class XvfbWindow : public ::testing::Test {
     char c = 0;
     while (poll(&p, 1, 20000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    display_ = ":" + number;
+    if (!number.empty()) display_ = ":" + number;
+  }
+  ~Xvfb() { stop(); }
+  void stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  Xvfb(const Xvfb&) = delete;
+  Xvfb& operator=(const Xvfb&) = delete;
+
+  bool running() const { return !display_.empty(); }
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+// A test with a private X server of 1024x768.
+class XvfbWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+    server_.emplace(1024, 768);
+    ASSERT_TRUE(server_->running()) << "Xvfb did not start";
+    display_ = server_->display();
   }
   void TearDown() override { stop_server(); }
 
   void stop_server() {
-    if (xvfb_ <= 0) return;
-    kill(xvfb_, SIGTERM);
-    waitpid(xvfb_, nullptr, 0);
-    xvfb_ = -1;
+    if (server_) server_->stop();
   }
 
   std::vector<EnvChange> env() const { return {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", display_.c_str()}}; }
@@ -226,7 +260,7 @@ class XvfbWindow : public ::testing::Test {
     XCloseDisplay(x);
   }
 
-  pid_t xvfb_ = -1;
+  std::optional<Xvfb> server_;
   std::string display_;
 };
 

@@ -1,14 +1,9 @@
 #pragma once
 // What the tests of the window's pictures add to tests/test_xvfb_support.h:
-// private Xvfb servers of chosen sizes, several at once, screenshots of the
-// window, and the show's own pictures of the boot sequence to hold them
-// against.
+// screenshots of the window, and the show's own pictures of the boot sequence
+// to hold them against.
 #ifdef RETRACE_WINDOW
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -46,56 +41,7 @@ struct Image {
   const std::uint8_t* at(int x, int y) const { return rgb.data() + (static_cast<std::size_t>(y) * w + x) * 3; }
 };
 
-// A private X server on a display number it picks itself, gone with the
-// object (or with the test process).
-class Xvfb {
- public:
-  // `extra` are further arguments, such as "-extension", "GLX".
-  Xvfb(int w, int h, std::vector<std::string> extra = {}) {
-    if (access("/usr/bin/Xvfb", X_OK) != 0) return;
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    const std::string screen = std::to_string(w) + "x" + std::to_string(h) + "x24";
-    pid_ = fork();
-    if (pid_ == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGTERM);  // no server outlives a test that dies
-      close(fds[0]);
-      const int null_fd = open("/dev/null", O_RDWR);
-      dup2(null_fd, STDOUT_FILENO);
-      dup2(null_fd, STDERR_FILENO);
-      std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
-                                       "-nolisten", "tcp"};
-      args.insert(args.end(), extra.begin(), extra.end());
-      std::vector<char*> argv;
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv("/usr/bin/Xvfb", argv.data());
-      _exit(127);
-    }
-    close(fds[1]);
-    // Xvfb writes its display number and a newline once it accepts clients.
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    char c = 0;
-    while (poll(&p, 1, 20000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (!number.empty()) display_ = ":" + number;
-  }
-  ~Xvfb() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-  Xvfb(const Xvfb&) = delete;
-  Xvfb& operator=(const Xvfb&) = delete;
-
-  bool running() const { return !display_.empty(); }
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
+using testing::Xvfb;
 
 // What build/retrace needs to open its window on `server` (for
 // testing::Retrace, tests/test_xvfb_support.h).

@@ -29,14 +29,8 @@
   let page = null;  // page.js's hooks
   let ex = null;    // the explorer, once open
 
-  // Zero-delay task hand-off: unlike setTimeout(0) it is never clamped.
-  const channel = new MessageChannel();
-  const soon_queue = [];
-  channel.port1.onmessage = () => soon_queue.shift()();
-  function soon(task) {
-    soon_queue.push(task);
-    channel.port2.postMessage(0);
-  }
+  // Runs a task next, with no clamped delay: the page's hand-off.
+  const soon = (task) => page.soon(task);
 
   // The period a fragment asks for: null without '#p=', else the nearest
   // period of the show, 0 for what is not a number.

@@ -274,6 +274,7 @@
     context,
     module: () => Module,
     set_border,
+    soon,
     toggle_fullscreen,
     stop_watching,
     show_picture() {
