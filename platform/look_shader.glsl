@@ -134,7 +134,8 @@ void main() {
   vec3 light = level * level;
   float t = 4.0 * pi * v_picture.y;  // a beam line's centre is at an odd multiple of pi
   vec3 narrow = 1.0 - beam_spread * light;
-  vec3 beam = 1.0 - v_beam.x * narrow * cos(t) + v_beam.y * narrow * narrow * cos(2.0 * t);
+  float c = cos(t);  // and cos(2t) = 2c^2 - 1: one cosine rather than two, which software renderers feel
+  vec3 beam = 1.0 - v_beam.x * narrow * c + v_beam.y * narrow * narrow * (2.0 * c * c - 1.0);
   // An aperture grille: a red, a green and a blue stripe, one screen pixel
   // each, lit as brightly on average as no mask at all.
   float stripe = fract(gl_FragCoord.x * (1.0 / 3.0));  // 1/6, 1/2 or 5/6
