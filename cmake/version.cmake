@@ -14,15 +14,7 @@
 #      OUTPUT_DIR/version.cpp   retrace::program_version (app/version.h)
 #      OUTPUT_DIR/changelog     the package's changelog entry for this build
 
-function(write_if_changed path content)
-  if(EXISTS "${path}")
-    file(READ "${path}" old)
-    if(old STREQUAL content)
-      return()
-    endif()
-  endif()
-  file(WRITE "${path}" "${content}")
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/write_if_changed.cmake)
 
 # Runs git on the source tree; sets `out` to its output, or empty on failure.
 # The source may belong to another user (a CI checkout used as root): git

@@ -6,6 +6,7 @@
 
 #include "platform/screen_geometry.h"
 #include "platform/sdl/gl_functions.h"
+#include "platform/sdl/overlay_textures.h"
 #include "platform/sdl/presenter.h"
 #include "platform/sdl/look_shader_source.h"  // generated from platform/look_shader.glsl
 
@@ -50,14 +51,7 @@ class GlPresenter : public Presenter {
   const Program* look_program(Look look, bool wide, std::string& error);
   bool draw_picture(Look look, bool wide, const ScreenRect& r, int w, int h, std::string& error);
   void draw_overlays(const std::vector<OverlayImage>& overlays, int surface_w, int surface_h);
-  void release_unused_overlays();
-
-  struct OverlayTexture {
-    GLuint texture = 0;
-    std::uint64_t serial = 0;
-    int w = 0, h = 0;
-    bool used = false;  // claimed by an overlay of the draw in progress
-  };
+  void delete_texture(GLuint& texture) { gl_.DeleteTextures(1, &texture); }
 
   SDL_Window* window_;
   SDL_GLContext context_ = nullptr;
@@ -78,7 +72,7 @@ class GlPresenter : public Presenter {
   bool uploaded_crt_ = false;  // the texture holds crt_picture_
   GLint filter_ = GL_LINEAR;
   bool vsync_ = false;
-  std::vector<OverlayTexture> overlay_textures_;
+  OverlayTextures<GLuint> overlay_textures_;
   std::string description_;
 };
 
@@ -86,7 +80,7 @@ GlPresenter::~GlPresenter() {
   if (context_ == nullptr) return;
   SDL_GL_MakeCurrent(window_, context_);
   if (gl_.DeleteTextures != nullptr) {
-    for (const OverlayTexture& t : overlay_textures_) gl_.DeleteTextures(1, &t.texture);
+    overlay_textures_.release_all([&](GLuint& t) { delete_texture(t); });
     if (picture_texture_ != 0) gl_.DeleteTextures(1, &picture_texture_);
   }
   if (gl_.DeleteProgram != nullptr) {
@@ -268,8 +262,7 @@ bool GlPresenter::draw(const PresentFrame& frame, std::string& error) {
   if (frame.overlays != nullptr && !frame.overlays->empty()) {
     draw_overlays(*frame.overlays, w, h);
   } else if (!overlay_textures_.empty()) {
-    for (OverlayTexture& t : overlay_textures_) t.used = false;
-    release_unused_overlays();
+    overlay_textures_.release_all([&](GLuint& t) { delete_texture(t); });
   }
 
   SDL_GL_SwapWindow(window_);
@@ -296,24 +289,7 @@ bool GlPresenter::draw_picture(Look look, bool wide, const ScreenRect& r, int w,
 }
 
 void GlPresenter::draw_overlays(const std::vector<OverlayImage>& overlays, int surface_w, int surface_h) {
-  // Each overlay first finds the texture that holds its pixels already;
-  // those that find none take a texture nobody claimed, or a new one, and
-  // are uploaded into it. At most one new texture per overlay: with room
-  // for them all reserved, the pointers stay valid.
-  overlay_textures_.reserve(overlay_textures_.size() + overlays.size());
-  for (OverlayTexture& t : overlay_textures_) t.used = false;
-  std::vector<OverlayTexture*> slots(overlays.size(), nullptr);
-  for (std::size_t i = 0; i < overlays.size(); ++i) {
-    const OverlayImage& o = overlays[i];
-    if (o.serial == 0) continue;
-    for (OverlayTexture& t : overlay_textures_) {
-      if (!t.used && t.serial == o.serial && t.w == o.w && t.h == o.h) {
-        t.used = true;
-        slots[i] = &t;
-        break;
-      }
-    }
-  }
+  const auto slots = overlay_textures_.claim_unchanged(overlays);
   gl_.UseProgram(overlay_program_.id);
   gl_.Uniform2f(overlay_program_.surface, static_cast<float>(surface_w), static_cast<float>(surface_h));
   gl_.ActiveTexture(GL_TEXTURE0);
@@ -321,36 +297,25 @@ void GlPresenter::draw_overlays(const std::vector<OverlayImage>& overlays, int s
   for (std::size_t i = 0; i < overlays.size(); ++i) {
     const OverlayImage& o = overlays[i];
     if (o.w <= 0 || o.h <= 0 || o.rgba == nullptr) continue;
-    OverlayTexture* slot = slots[i];
+    auto* slot = slots[i];
     if (slot != nullptr) {
       gl_.BindTexture(GL_TEXTURE_2D, slot->texture);
     } else {
-      for (OverlayTexture& t : overlay_textures_) {
-        if (!t.used) {
-          slot = &t;
-          break;
-        }
-      }
-      if (slot == nullptr) {
-        slot = &overlay_textures_.emplace_back();
+      slot = overlay_textures_.claim_free(o.w, o.h);
+      if (slot != nullptr) {
+        gl_.BindTexture(GL_TEXTURE_2D, slot->texture);
+        gl_.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, o.w, o.h, GL_RGBA, GL_UNSIGNED_BYTE, o.rgba);
+      } else {
+        slot = &overlay_textures_.add(o.w, o.h);
         gl_.GenTextures(1, &slot->texture);
         gl_.BindTexture(GL_TEXTURE_2D, slot->texture);
         gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-      } else {
-        gl_.BindTexture(GL_TEXTURE_2D, slot->texture);
-      }
-      slot->used = true;
-      if (slot->w == o.w && slot->h == o.h) {
-        gl_.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, o.w, o.h, GL_RGBA, GL_UNSIGNED_BYTE, o.rgba);
-      } else {
         gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, o.w, o.h, 0, GL_RGBA, GL_UNSIGNED_BYTE, o.rgba);
       }
       slot->serial = o.serial;
-      slot->w = o.w;
-      slot->h = o.h;
       ++overlay_uploads_;
     }
     gl_.Uniform4f(overlay_program_.rect, static_cast<float>(o.x), static_cast<float>(o.y), static_cast<float>(o.w),
@@ -360,17 +325,7 @@ void GlPresenter::draw_overlays(const std::vector<OverlayImage>& overlays, int s
   }
   gl_.Disable(GL_BLEND);
   gl_.BindTexture(GL_TEXTURE_2D, picture_texture_);
-  release_unused_overlays();
-}
-
-void GlPresenter::release_unused_overlays() {
-  // Textures no overlay uses any more are let go, so that a list that
-  // shrinks does not keep its images.
-  for (std::size_t i = overlay_textures_.size(); i-- > 0;) {
-    if (overlay_textures_[i].used) continue;
-    gl_.DeleteTextures(1, &overlay_textures_[i].texture);
-    overlay_textures_.erase(overlay_textures_.begin() + static_cast<std::ptrdiff_t>(i));
-  }
+  overlay_textures_.release_unclaimed([&](GLuint& t) { delete_texture(t); });
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/screen_geometry.h"
+#include "platform/sdl/overlay_textures.h"
 #include "platform/sdl/presenter.h"
 
 namespace retrace {
@@ -37,13 +38,6 @@ class SdlPresenter : public Presenter {
   void release_textures();
   bool draw_overlays(const std::vector<OverlayImage>& overlays, std::string& error);
 
-  struct OverlayTexture {
-    SDL_Texture* texture = nullptr;
-    std::uint64_t serial = 0;
-    int w = 0, h = 0;
-    bool used = false;
-  };
-
   SDL_Window* window_;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* picture_ = nullptr;
@@ -53,7 +47,7 @@ class SdlPresenter : public Presenter {
   bool vsync_ = false;
   std::vector<std::uint8_t> picture_pixels_ = std::vector<std::uint8_t>(picture_columns * picture_rows * 4);
   std::uint32_t border_ = 0;  // colour 0, bytes B, G, R, A
-  std::vector<OverlayTexture> overlay_textures_;
+  OverlayTextures<SDL_Texture*> overlay_textures_;
   std::string description_;
 };
 
@@ -63,8 +57,7 @@ SdlPresenter::~SdlPresenter() {
 }
 
 void SdlPresenter::release_textures() {
-  for (OverlayTexture& t : overlay_textures_) SDL_DestroyTexture(t.texture);
-  overlay_textures_.clear();
+  overlay_textures_.release_all([](SDL_Texture* t) { SDL_DestroyTexture(t); });
   if (enlarged_ != nullptr) SDL_DestroyTexture(enlarged_);
   if (picture_ != nullptr) SDL_DestroyTexture(picture_);
   enlarged_ = picture_ = nullptr;
@@ -162,34 +155,15 @@ bool SdlPresenter::draw(const PresentFrame& frame, std::string& error) {
 }
 
 bool SdlPresenter::draw_overlays(const std::vector<OverlayImage>& overlays, std::string& error) {
-  // As in the OpenGL presenter: unchanged overlays keep their textures.
-  for (OverlayTexture& t : overlay_textures_) t.used = false;
-  std::vector<OverlayTexture*> slots(overlays.size(), nullptr);
-  overlay_textures_.reserve(overlay_textures_.size() + overlays.size());
-  for (std::size_t i = 0; i < overlays.size(); ++i) {
-    const OverlayImage& o = overlays[i];
-    if (o.serial == 0) continue;
-    for (OverlayTexture& t : overlay_textures_) {
-      if (!t.used && t.serial == o.serial && t.w == o.w && t.h == o.h) {
-        t.used = true;
-        slots[i] = &t;
-        break;
-      }
-    }
-  }
+  const auto slots = overlay_textures_.claim_unchanged(overlays);
   for (std::size_t i = 0; i < overlays.size(); ++i) {
     const OverlayImage& o = overlays[i];
     if (o.w <= 0 || o.h <= 0 || o.rgba == nullptr) continue;
-    OverlayTexture* slot = slots[i];
+    auto* slot = slots[i];
     if (slot == nullptr) {
-      for (OverlayTexture& t : overlay_textures_) {
-        if (!t.used && t.w == o.w && t.h == o.h) {
-          slot = &t;
-          break;
-        }
-      }
+      slot = overlay_textures_.claim_free(o.w, o.h);
       if (slot == nullptr) {
-        slot = &overlay_textures_.emplace_back();
+        slot = &overlay_textures_.add(o.w, o.h);
         slot->texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, o.w, o.h);
         if (slot->texture == nullptr) {
           error = std::string("cannot create an overlay: ") + SDL_GetError();
@@ -197,10 +171,7 @@ bool SdlPresenter::draw_overlays(const std::vector<OverlayImage>& overlays, std:
         }
         SDL_SetTextureBlendMode(slot->texture, SDL_BLENDMODE_BLEND);  // straight alpha
         SDL_SetTextureScaleMode(slot->texture, SDL_ScaleModeNearest);
-        slot->w = o.w;
-        slot->h = o.h;
       }
-      slot->used = true;
       slot->serial = o.serial;
       if (SDL_UpdateTexture(slot->texture, nullptr, o.rgba, o.w * 4) != 0) {
         error = std::string("cannot draw an overlay: ") + SDL_GetError();
@@ -211,11 +182,7 @@ bool SdlPresenter::draw_overlays(const std::vector<OverlayImage>& overlays, std:
     const SDL_Rect place{o.x, o.y, o.w, o.h};
     SDL_RenderCopy(renderer_, slot->texture, nullptr, &place);
   }
-  for (std::size_t i = overlay_textures_.size(); i-- > 0;) {
-    if (overlay_textures_[i].used) continue;
-    SDL_DestroyTexture(overlay_textures_[i].texture);
-    overlay_textures_.erase(overlay_textures_.begin() + static_cast<std::ptrdiff_t>(i));
-  }
+  overlay_textures_.release_unclaimed([](SDL_Texture* t) { SDL_DestroyTexture(t); });
   return true;
 }
 
