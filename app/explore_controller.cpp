@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/retrace_grid.h"
 #include "runtime/show_periods.h"
 
 namespace retrace {
 
 namespace {
 
-constexpr std::int64_t periods_per_second = 70;
-constexpr std::int64_t ns_per_second = 1'000'000'000;
+// A display period at 1x is one retrace of the grid.
+constexpr std::int64_t periods_per_second = retraces_per_second;
 
 }  // namespace
 

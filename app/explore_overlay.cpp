@@ -24,6 +24,11 @@ void put(std::uint8_t* p, std::uint32_t colour) {
   p[3] = static_cast<std::uint8_t>(colour);
 }
 
+// A section's name as the overlays show it.
+std::string section_text(const Section& section) {
+  return std::string(section.title) + (section.in_relief ? " in relief" : "");
+}
+
 }  // namespace
 
 void RgbaImage::resize(int w, int h) {
@@ -58,22 +63,20 @@ void RgbaImage::text(int x, int y, int scale, const std::string& text, std::uint
 int overlay_scale(int window_height) { return std::clamp(window_height / 360, 1, 8); }
 
 std::vector<std::string> info_text(const InfoLines& info) {
-  const Section& section = section_of(info.period);
   return {
       "period  " + std::to_string(info.period) + " / " + std::to_string(info.last_period),
       "time    " + period_time_text(info.period) + " / " + period_time_text(info.last_period),
       "frame   " + (info.frame == 0 ? std::string("boot sequence") : std::to_string(info.frame)),
-      "section " + std::string(section.title) + (section.in_relief ? " in relief" : ""),
+      "section " + section_text(section_of(info.period)),
       "speed   " + ExploreController::speed_text(info.speed) + (info.paused ? "  paused" : "  playing"),
   };
 }
 
 std::string info_header(const InfoLines& info) {
-  const Section& section = section_of(info.period);
   return "period " + std::to_string(info.period) + "/" + std::to_string(info.last_period) + "  " +
          period_time_text(info.period) + "  " +
-         (info.frame == 0 ? std::string("boot") : "frame " + std::to_string(info.frame)) + "  " + section.title +
-         (section.in_relief ? " in relief" : "") + "  " + ExploreController::speed_text(info.speed) +
+         (info.frame == 0 ? std::string("boot") : "frame " + std::to_string(info.frame)) + "  " +
+         section_text(section_of(info.period)) + "  " + ExploreController::speed_text(info.speed) +
          (info.paused ? " paused" : "");
 }
 
@@ -81,7 +84,8 @@ void draw_info(RgbaImage& out, const std::vector<std::string>& lines, int scale)
   std::size_t longest = 0;
   for (const std::string& line : lines) longest = std::max(longest, line.size());
   const int pad = 4 * scale, line_height = 10 * scale;
-  out.resize(static_cast<int>(longest) * 8 * scale + 2 * pad, static_cast<int>(lines.size()) * line_height + 2 * pad - 2 * scale);
+  out.resize(static_cast<int>(longest) * 8 * scale + 2 * pad,
+             static_cast<int>(lines.size()) * line_height + 2 * pad - 2 * scale);
   out.fill(box_colour);
   for (std::size_t i = 0; i < lines.size(); ++i)
     out.text(pad, pad + static_cast<int>(i) * line_height, scale, lines[i], text_colour);
@@ -109,10 +113,10 @@ void draw_timeline(RgbaImage& out, int width, int scale, std::uint32_t period, s
     if (s.first_period > last_period) break;
     out.fill_rect(x_of(s.first_period), track_y - 2 * scale, std::max(scale, 1), track_h + 4 * scale, 0xFFC040FF);
   }
-  out.fill_rect(x_of(period) - scale, track_y - 3 * scale, 2 * scale + 1, track_h + 6 * scale, 0xFFFFFFFF);  // centred on the period
-  const Section& section = section_of(period);
-  const std::string label = period_time_text(period) + "  " + std::to_string(period) + "  " + section.title +
-                            (section.in_relief ? " in relief" : "");
+  // The marker, centred on the period.
+  out.fill_rect(x_of(period) - scale, track_y - 3 * scale, 2 * scale + 1, track_h + 6 * scale, 0xFFFFFFFF);
+  const std::string label =
+      period_time_text(period) + "  " + std::to_string(period) + "  " + section_text(section_of(period));
   out.text(bar.margin, 2 * scale, scale, label, text_colour);
 }
 

@@ -44,7 +44,7 @@ constexpr auto flag_check = std::chrono::milliseconds(50);
 // before the next picture is due.
 constexpr auto prepare_slice = std::chrono::milliseconds(4);
 constexpr auto prepare_margin = std::chrono::milliseconds(2);
-constexpr auto one_period = std::chrono::nanoseconds(1'000'000'000 / 70);
+constexpr auto one_period = std::chrono::nanoseconds(ns_per_second / retraces_per_second);
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -246,6 +246,7 @@ void Explorer::handle(const WindowEvent& e, Clock::time_point now, bool& quit) {
   const TimelineBar bar = timeline_bar(width, scale);
   std::unique_lock lock(shared_.mutex);
   ExploreController& control = shared_.control;
+  bool save = false;
   switch (e.kind) {
     case WindowEvent::Kind::key: {
       const ExploreController::Action action = control.press(e.key, e.shift, now);
@@ -253,17 +254,7 @@ void Explorer::handle(const WindowEvent& e, Clock::time_point now, bool& quit) {
       if (e.repeat && action != ExploreController::Action::none) break;  // held: only moves repeat
       switch (action) {
         case ExploreController::Action::quit: quit = true; break;
-        case ExploreController::Action::save_picture:
-          // Paused, the picture to save is the one the keys went to, which
-          // may still be on its way.
-          if (control.paused()) {
-            const std::uint32_t wanted = control.period();
-            lock.unlock();
-            wait_for_picture(wanted);
-            lock.lock();
-          }
-          save_picture();
-          break;
+        case ExploreController::Action::save_picture: save = true; break;
         case ExploreController::Action::toggle_info: info_ = !info_; break;
         case ExploreController::Action::toggle_inspector:
           inspector_ = !inspector_;
@@ -312,6 +303,15 @@ void Explorer::handle(const WindowEvent& e, Clock::time_point now, bool& quit) {
       break;
   }
   stale_ = true;
+  if (!save) return;
+  // Paused, the picture to save is the one the keys went to, which may
+  // still be on its way. The file is written without the lock, which the
+  // picture thread needs to keep time.
+  const bool paused = control.paused();
+  const std::uint32_t wanted = control.period();
+  lock.unlock();
+  if (paused) wait_for_picture(wanted);
+  save_picture();
 }
 
 void Explorer::update_overlays(Clock::time_point now) {

@@ -1,4 +1,4 @@
-// play_in_window: the window lives in its own module (app/modules.h), loaded
+// play_in_window and explore_in_window: the window lives in its own module (app/modules.h), loaded
 // only when the show is played in a window.
 
 #include <cstdio>

@@ -199,7 +199,6 @@
           context.drawImage(source, r.x, r.y, r.w, r.h);
           return;
         }
-        const picture = source;
         // Enlarged by whole numbers with hard pixels, then smoothly to the
         // rectangle: rows and columns even to about a tenth of a pixel.
         const ew = width * Math.max(1, Math.floor(r.w / width));
@@ -209,7 +208,7 @@
           enlarged.height = eh;
         }
         enlarged_context.imageSmoothingEnabled = false;
-        enlarged_context.drawImage(picture, 0, 0, ew, eh);
+        enlarged_context.drawImage(source, 0, 0, ew, eh);
         context.imageSmoothingEnabled = true;
         context.imageSmoothingQuality = 'low';  // bilinear
         context.drawImage(enlarged, r.x, r.y, r.w, r.h);

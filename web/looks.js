@@ -102,8 +102,8 @@
   }
 
   function draw_now() {
-    if (pixels === null || pixels.length === 0) pixels = screen_context.getImageData(0, 0, width, height).data;
     if (screen.hidden || device_w === 0 || device_h === 0) return;
+    if (pixels === null || pixels.length === 0) pixels = screen_context.getImageData(0, 0, width, height).data;
     if (painter !== null) {
       painter.paint(pixels, look, device_w, device_h);
       return;

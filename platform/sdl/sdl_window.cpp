@@ -308,12 +308,8 @@ SdlWindow::Input SdlWindow::pump(int timeout_ms) {
         if (!is_modifier(event.key.keysym.scancode)) ++input.keys;
         break;
       case SDL_RENDER_TARGETS_RESET:
-        picture_changed_ = dirty_ = true;  // the enlarged picture is gone
-        break;
       case SDL_RENDER_DEVICE_RESET:
-        // The renderer lost its textures: they are made anew.
-        if (!presenter_->remake(error_)) input.lost = true;
-        picture_changed_ = dirty_ = true;
+        renderer_reset(event.type == SDL_RENDER_DEVICE_RESET, input);
         break;
       default:
         break;  // the mailbox's wake event and everything else
@@ -321,7 +317,8 @@ SdlWindow::Input SdlWindow::pump(int timeout_ms) {
   }
   // A period that shows what the window shows already needs no drawing: the
   // boot screen stands still for seconds at a time.
-  if (mailbox_ != nullptr && mailbox_->take(incoming_pixels_, incoming_dac_, seen_)) set_picture(incoming_pixels_.data(), incoming_dac_.data());
+  if (mailbox_ != nullptr && mailbox_->take(incoming_pixels_, incoming_dac_, seen_))
+    set_picture(incoming_pixels_.data(), incoming_dac_.data());
   if (dirty_ && !input.lost && !draw()) input.lost = true;
   return input;
 }
@@ -407,17 +404,21 @@ SdlWindow::Input SdlWindow::poll(int timeout_ms, std::vector<WindowEvent>& event
         if (e.wheel != 0) events.push_back(e);
         break;
       case SDL_RENDER_TARGETS_RESET:
-        picture_changed_ = dirty_ = true;
-        break;
       case SDL_RENDER_DEVICE_RESET:
-        if (!presenter_->remake(error_)) input.lost = true;  // the overlays' textures too
-        picture_changed_ = dirty_ = true;
+        renderer_reset(event.type == SDL_RENDER_DEVICE_RESET, input);
         break;
       default:
         break;
     }
   }
   return input;
+}
+
+void SdlWindow::renderer_reset(bool device, Input& input) {
+  // A device reset takes every texture, the overlays' too; a targets reset
+  // only what was drawn into them (the enlarged picture).
+  if (device && !presenter_->remake(error_)) input.lost = true;
+  picture_changed_ = dirty_ = true;
 }
 
 bool SdlWindow::draw_if_needed() { return !dirty_ || draw(); }
