@@ -2,7 +2,8 @@
 // Where the player's overlays go in a drawable of a given size: the info box,
 // the message lines, the paused mark, the timeline bar, the help and the
 // inspector (its page tiles and their labels, the colour swatches, the notes).
-// Pure geometry from the sizes and the text: from 160x120 to 3840x2160, no two
+// Pure geometry from the sizes and the text: from 160x120 to 3840x2160 (and a
+// text unit that leaves at least 160x120 of the font's pixels), no two
 // pieces of text overlap, nothing runs off the drawable, every text line fits
 // its box (labels take a shorter form, or are cut, where the long one does
 // not), and the timeline bar never covers an inspected page.
