@@ -66,6 +66,7 @@ struct OverlayContent {
   std::vector<std::string> info;      // shown when not empty (and no inspector)
   std::vector<std::string> messages;  // shown when not empty
   std::vector<std::string> help;      // shown when not empty
+  std::size_t help_indent = 0;        // where the help's second column begins
   bool paused_mark = false;
   bool bar = false;
   bool inspector = false;
@@ -91,6 +92,9 @@ Box timeline_track(const Box& bar, int unit);
 // The period under column x of the track, the nearest.
 std::uint32_t track_period_at(int x, const Box& track, std::uint32_t last_period);
 int track_x_of(std::uint32_t period, const Box& track, std::uint32_t last_period);
+
+// Words of `text` in lines of at most `columns` characters (longer words cut).
+std::vector<std::string> wrap(const std::string& text, std::size_t columns);
 
 // A page's label in its long form and the shorter ones, longest first:
 // "page_c: map (as a 256x256 map)", "page_c: map (map view)", "c: map", "c".
