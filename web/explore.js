@@ -32,20 +32,12 @@
   // Runs a task next, with no clamped delay: the page's hand-off.
   const soon = (task) => page.soon(task);
 
-  // The period a fragment asks for: null without '#p=', else the nearest
-  // period of the show, 0 for what is not a number.
-  function asked_period(hash, last) {
-    if (!hash.startsWith('#p=')) return null;
-    let text = hash.slice(3);
-    try {
-      text = decodeURIComponent(text);
-    } catch {
-      // left as it is: a stray '%' is no number either
-    }
-    let n = Number(text);
-    if (Number.isNaN(n) || text.trim() === '') n = parseInt(text, 10);
-    if (Number.isNaN(n)) return 0;
-    return Math.min(last, Math.max(0, Math.round(n)));
+  // The period a fragment asks for (web/link.js): null without '#p='; a
+  // link that cannot be taken as it is says so on the screen.
+  function asked_period(hash) {
+    const asked = RetraceLink.period(hash, page.module()._explore_open() >>> 0);
+    if (asked !== null && asked.note !== null) page.say(asked.note);
+    return asked === null ? null : asked.period;
   }
 
   function c_string(heap, pointer) {
@@ -689,7 +681,9 @@
       return;
     }
     const start = performance.now();
-    opening = page.stop_watching().then(() => {
+    // A link far into the show starts from its keyframe (web/keyframes.js).
+    const keyframe = () => (root.RetraceKeyframes && period > 0 ? root.RetraceKeyframes.give(period, page.module()) : null);
+    opening = page.stop_watching().then(keyframe).then(() => {
       opening = null;
       page.show_picture();
       ex = new Explorer(page.module());
@@ -716,7 +710,7 @@
     });
     window.addEventListener('hashchange', () => {
       if (!ready) return;  // the fragment is read once the program has loaded
-      const period = asked_period(location.hash, ex ? ex.last : Infinity);
+      const period = asked_period(location.hash);
       if (period !== null) open(period, false);
     });
   }
@@ -726,7 +720,7 @@
   function open_if_asked() {
     ready = true;
     document.getElementById('explore').disabled = false;
-    const period = asked_period(location.hash, Infinity);
+    const period = asked_period(location.hash);
     if (period !== null) {
       open(period, false);
       return true;

@@ -6,7 +6,7 @@
 // it the canvas, so that it never holds up the show's retraces or explore
 // mode's seeks; elsewhere at the page's next animation frame.
 //
-// The look comes from ?look=sharp|pixels|crt, else from the last choice made
+// The look comes from ?look=sharp|pixels|crt (web/link.js reads it), else from the last choice made
 // with the control beside Fullscreen (kept in the browser's local storage),
 // else sharp. WebGL 2 draws where the browser has it in hardware; ?webgl
 // asks for it in software too, ?canvas2d for the 2D canvas always.
@@ -33,7 +33,9 @@
       return null;  // storage refused (private windows, policies)
     }
   }
-  let look = [params.get('look'), stored_look()].find((name) => looks.includes(name)) || 'sharp';
+  // A ?look= that names no look is said on the screen (page.js shows the note).
+  const asked = window.RetraceLink.look(location.search, looks);
+  let look = [asked?.look, stored_look()].find((name) => looks.includes(name)) || 'sharp';
 
   // The drawing: a worker with the canvas, or a painter here.
   let worker = null;
@@ -133,6 +135,7 @@
 
   window.retraceLooks = {
     draw,
+    note: asked?.note ?? null,  // what ?look= asked for that is no look
     set: set_look,
     // The next look, as explore mode's c key gives it; not kept (the
     // control's choice is).

@@ -33,6 +33,7 @@
   const again_button = document.getElementById('again');
   const fullscreen_button = document.getElementById('fullscreen');
   const status_line = document.getElementById('status');
+  const note_line = document.getElementById('note');
 
   const retrace = {
     run: 0,            // plays so far, counting the current one
@@ -257,6 +258,16 @@
     toggle_fullscreen();
   });
 
+  // A line over the top of the picture for what the page could not do as
+  // asked (a link it did not understand), until it has been read.
+  let note_timer = 0;
+  function say(text) {
+    note_line.textContent = text;
+    note_line.hidden = false;
+    clearTimeout(note_timer);
+    note_timer = setTimeout(() => { note_line.hidden = true; }, 8000);
+  }
+
   // Ends the play under way, if any, without the end screen: it runs on to
   // its next key poll without waiting or showing anything more.
   function stop_watching() {
@@ -268,12 +279,15 @@
     });
   }
 
+  if (window.retraceLooks && window.retraceLooks.note) say(window.retraceLooks.note);
+
   RetraceExplore.install({
     state: retrace,
     canvas,
     context,
     module: () => Module,
     set_border,
+    say,
     soon,
     toggle_fullscreen,
     stop_watching,
