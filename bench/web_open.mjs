@@ -6,6 +6,8 @@
 // the 3 is compared with #p=0's at the same speed: the target is at most 1.5
 // times as long. Needs the two builds: scripts/test-web makes them.
 //   node bench/web_open.mjs
+// The runs take turns between the links, so that a busy moment of a shared
+// machine falls on each alike.
 
 import { check_builds, launch_browser, serve_site } from '../tests/web/helpers.mjs';
 
@@ -41,12 +43,8 @@ const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.l
 let all_met = true;
 try {
   for (const rate of rates) {
-    const times = new Map();
-    for (const period of links) {
-      const each = [];
-      for (let i = 0; i < runs; i++) each.push(await open_once(period, rate));
-      times.set(period, each);
-    }
+    const times = new Map(links.map((period) => [period, []]));
+    for (let i = 0; i < runs; i++) for (const period of links) times.get(period).push(await open_once(period, rate));
     const base = median(times.get(0));
     for (const period of links) {
       const m = median(times.get(period));

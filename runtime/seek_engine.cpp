@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <new>
 #include <type_traits>
 #include <unordered_map>
 
@@ -97,6 +98,11 @@ struct SeekEngine::Runner final : PeriodSink {
     for (std::uint32_t k : keys) display.schedule_key(k);
     show->pause_at_seams = true;
     begin_show(*show);
+    // The bytes between the work area's items are kept and exported too:
+    // made in place over zeroes, they are the same in every engine, whatever
+    // the memory or the stack held before.
+    std::memset(static_cast<void*>(&show->work), 0, sizeof(WorkArea));
+    new (&show->work) WorkArea{};
   }
 
   void period_image(const PeriodImage& image) override {
@@ -164,6 +170,13 @@ bool SeekEngine::step_seam(Runner& runner) {
   return runner.running;
 }
 
+void SeekEngine::insert_kept(std::size_t index, Kept&& kept) {
+  // Nearly always at the end; moved into place otherwise (vector::insert
+  // would do the same with much more code in the page's program).
+  kept_.push_back(std::move(kept));
+  for (std::size_t i = kept_.size() - 1; i > index; --i) std::swap(kept_[i], kept_[i - 1]);
+}
+
 std::size_t SeekEngine::kept_at(std::uint64_t seam) const {
   const auto it = std::lower_bound(kept_.begin(), kept_.end(), seam,
                                    [](const Kept& k, std::uint64_t s) { return k.seam < s; });
@@ -195,7 +208,7 @@ void SeekEngine::keep_if_due(Runner& runner) {
         kept.chunks.push_back(pool_->intern(data + at_byte, n, same_place));
       }
     });
-    kept_.insert(place, std::move(kept));
+    insert_kept(index, std::move(kept));
   }
   // This run came here from the kept state before it without a gap.
   if (index > 0 && runner.seam > runner.from_seam && kept_[index - 1].seam == runner.from_seam)
@@ -309,12 +322,12 @@ constexpr std::size_t state_payload = [] {
 // magic, format, part sizes (5), run, seam, period, delivered, checksum
 constexpr std::size_t state_header = 4 * 7 + 8 + 8 + 4 + 4 + 8;
 
-void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+std::uint8_t* put_u32(std::uint8_t* out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) *out++ = static_cast<std::uint8_t>(v >> (8 * i));
+  return out;
 }
-void put_u64(std::vector<std::uint8_t>& out, std::uint64_t v) {
-  put_u32(out, static_cast<std::uint32_t>(v));
-  put_u32(out, static_cast<std::uint32_t>(v >> 32));
+std::uint8_t* put_u64(std::uint8_t* out, std::uint64_t v) {
+  return put_u32(put_u32(out, static_cast<std::uint32_t>(v)), static_cast<std::uint32_t>(v >> 32));
 }
 std::uint32_t get_u32(const std::uint8_t* in) {
   return static_cast<std::uint32_t>(in[0]) | static_cast<std::uint32_t>(in[1]) << 8 |
@@ -325,21 +338,19 @@ std::uint64_t get_u64(const std::uint8_t* in) { return get_u32(in) | static_cast
 }  // namespace
 
 std::vector<std::uint8_t> SeekEngine::export_kept(std::size_t index) const {
-  const Kept& kept = kept_.at(index);
-  std::vector<std::uint8_t> payload;
-  payload.reserve(state_payload);
-  for (const auto& chunk : kept.chunks) payload.insert(payload.end(), chunk->bytes.begin(), chunk->bytes.end());
-  std::vector<std::uint8_t> out;
-  out.reserve(state_header + payload.size());
-  put_u32(out, state_magic);
-  put_u32(out, state_format);
-  for (std::uint32_t size : part_sizes) put_u32(out, size);
-  put_u64(out, run_id_);
-  put_u64(out, kept.seam);
-  put_u32(out, kept.period);
-  put_u32(out, kept.delivered ? 1 : 0);
-  put_u64(out, hash_bytes(payload.data(), payload.size()));
-  out.insert(out.end(), payload.begin(), payload.end());
+  const Kept& kept = kept_[index];
+  std::vector<std::uint8_t> out(state_header + state_payload);
+  std::uint8_t* payload = out.data() + state_header;
+  std::uint8_t* at = payload;
+  for (const auto& chunk : kept.chunks) {
+    std::memcpy(at, chunk->bytes.data(), chunk->bytes.size());
+    at += chunk->bytes.size();
+  }
+  at = put_u32(put_u32(out.data(), state_magic), state_format);
+  for (std::uint32_t size : part_sizes) at = put_u32(at, size);
+  at = put_u64(put_u64(at, run_id_), kept.seam);
+  at = put_u32(put_u32(at, kept.period), kept.delivered ? 1 : 0);
+  put_u64(at, hash_bytes(payload, state_payload));
   return out;
 }
 
@@ -375,7 +386,7 @@ bool SeekEngine::import_kept(std::span<const std::uint8_t> bytes) {
       kept.chunks.push_back(pool_->intern(payload + offset + at_byte, std::min(chunk_bytes, size - at_byte), nullptr));
     offset += size;
   }
-  kept_.insert(place, std::move(kept));
+  insert_kept(static_cast<std::size_t>(place - kept_.begin()), std::move(kept));
   prepared_ = false;
   return true;
 }

@@ -103,6 +103,7 @@ class SeekEngine {
   bool step_seam(Runner& runner);
   void keep_if_due(Runner& runner);
   void put_back(Runner& runner, const Kept& kept);
+  void insert_kept(std::size_t index, Kept&& kept);
   std::size_t kept_at(std::uint64_t seam) const;
   std::size_t first_gap() const;
 

@@ -480,6 +480,9 @@
       this.thumb.style.left = at;
       this.where.textContent = `${String(this.shown).padStart(4, '0')} ${time_text(this.shown)}`;
       this.speed_label.textContent = speed_text(this.speed);
+      // The window's title names the moment, as a link to it would.
+      const title = `retrace - ${this.playing ? '' : `${this.shown} - `}${this.section_of(this.shown).title}`;
+      if (document.title !== title) document.title = title;
       this.scrub.setAttribute('aria-valuenow', String(this.shown));
       this.scrub.setAttribute('aria-valuetext',
         `period ${this.shown}, ${time_text(this.shown)}, ${this.section_of(this.shown).title}`);

@@ -35,7 +35,7 @@
   }
   // A ?look= that names no look is said on the screen (page.js shows the note).
   const asked = window.RetraceLink.look(location.search, looks);
-  let look = [asked?.look, stored_look()].find((name) => looks.includes(name)) || 'sharp';
+  let look = [asked && asked.look, stored_look()].find((name) => looks.includes(name)) || 'sharp';
 
   // The drawing: a worker with the canvas, or a painter here.
   let worker = null;
@@ -44,8 +44,14 @@
   let posted = 0;       // pictures handed to the worker
   let done = 0;         // and drawn by it
   if (typeof canvas.transferControlToOffscreen === 'function' && typeof Worker === 'function') {
+    try {
+      worker = new Worker('look_worker.js');
+    } catch {
+      worker = null;  // not here (a page opened from a file): drawn on the page instead
+    }
+  }
+  if (worker !== null) {
     const offscreen = canvas.transferControlToOffscreen();
-    worker = new Worker('look_worker.js');
     worker.onmessage = ({ data }) => {
       if (data.kind !== undefined) kind = data.kind;
       if (data.done !== undefined) done = data.done;
@@ -135,7 +141,7 @@
 
   window.retraceLooks = {
     draw,
-    note: asked?.note ?? null,  // what ?look= asked for that is no look
+    note: asked && asked.note,  // what ?look= asked for that is no look
     set: set_look,
     // The next look, as explore mode's c key gives it; not kept (the
     // control's choice is).
