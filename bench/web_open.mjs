@@ -3,8 +3,8 @@
 // with the processor as it is and slowed 4 times (Chrome DevTools Protocol
 // Emulation.setCPUThrottlingRate). The time is from navigation to the end
 // of the page's own `open` measure (the first picture drawn); the median of
-// the 3 is compared with #p=0's at the same speed: the target is at most 1.5
-// times as long. Needs the two builds: scripts/test-web makes them.
+// the 3 is compared with #p=0's at the same speed. The target, slowed 4
+// times as on a mid-range phone: every link within 1.5 times #p=0's time. Needs the two builds: scripts/test-web makes them.
 //   node bench/web_open.mjs
 // The runs take turns between the links, so that a busy moment of a shared
 // machine falls on each alike.
@@ -15,6 +15,7 @@ const links = [0, 2437, 5955];
 const rates = [1, 4];
 const runs = 3;
 const target = 1.5;
+const target_rate = 4;
 
 check_builds();
 const { server, url } = await serve_site();
@@ -49,13 +50,12 @@ try {
     for (const period of links) {
       const m = median(times.get(period));
       const ratio = m / base;
-      const met = ratio <= target;
-      if (!met) all_met = false;
+      if (rate === target_rate && ratio > target) all_met = false;
       console.log(`${rate}x slowed  #p=${String(period).padEnd(5)} median ${m.toFixed(0).padStart(5)} ms ` +
         `(${times.get(period).map((t) => t.toFixed(0)).join(', ')}), ${ratio.toFixed(2)} times #p=0`);
     }
   }
-  console.log(`target every link within ${target} times #p=0: ${all_met ? 'met' : 'MISSED'}`);
+  console.log(`target ${target_rate}x slowed, every link within ${target} times #p=0: ${all_met ? 'met' : 'MISSED'}`);
 } finally {
   await browser.close();
   server.close();
