@@ -1,6 +1,7 @@
 #include "runtime/seek_engine.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -321,6 +322,12 @@ constexpr std::size_t state_payload = [] {
 }();
 // magic, format, part sizes (5), run, seam, period, delivered, checksum
 constexpr std::size_t state_header = 4 * 7 + 8 + 8 + 4 + 4 + 8;
+constexpr std::size_t state_checksum_at = state_header - 8;
+
+// The checksum covers the header before it and the parts.
+std::uint64_t state_checksum(const std::uint8_t* bytes) {
+  return hash_bytes(bytes, state_checksum_at) * 0x100000001B3ull ^ hash_bytes(bytes + state_header, state_payload);
+}
 
 std::uint8_t* put_u32(std::uint8_t* out, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) *out++ = static_cast<std::uint8_t>(v >> (8 * i));
@@ -350,7 +357,7 @@ std::vector<std::uint8_t> SeekEngine::export_kept(std::size_t index) const {
   for (std::uint32_t size : part_sizes) at = put_u32(at, size);
   at = put_u64(put_u64(at, run_id_), kept.seam);
   at = put_u32(put_u32(at, kept.period), kept.delivered ? 1 : 0);
-  put_u64(at, hash_bytes(payload, state_payload));
+  put_u64(at, state_checksum(out.data()));
   return out;
 }
 
@@ -366,7 +373,13 @@ bool SeekEngine::import_kept(std::span<const std::uint8_t> bytes) {
   const std::uint32_t period = get_u32(in + 16);
   const std::uint32_t delivered = get_u32(in + 20);
   const std::uint8_t* payload = bytes.data() + state_header;
-  if (delivered > 1 || period > last_period_ || get_u64(in + 24) != hash_bytes(payload, state_payload)) return false;
+  if (get_u64(bytes.data() + state_checksum_at) != state_checksum(bytes.data())) return false;
+  // Where the header says the state stands is where its display stands.
+  const std::uint8_t* display = payload + state_payload - sizeof(DisplayState);
+  std::uint32_t display_period;
+  std::memcpy(&display_period, display + offsetof(DisplayState, period), sizeof display_period);
+  if (delivered != display[offsetof(DisplayState, delivered)] || period != display_period || period > last_period_)
+    return false;
   if (kept_at(seam) < kept_.size()) return true;  // kept already
 
   const auto place = std::lower_bound(kept_.begin(), kept_.end(), seam,

@@ -34,8 +34,10 @@ async function open(address, route = null) {
   if (route) await context.route('**/keyframes/*.state.gz', route);
   const page = await context.newPage();
   const errors = [];
-  const fetched = [];
+  const fetched = [];    // { name, bytes } as each response has come in whole
+  const requested = [];  // the paths asked for, at once
   page.on('pageerror', (error) => errors.push(error));
+  page.on('request', (request) => requested.push(new URL(request.url()).pathname));
   page.on('requestfinished', async (request) => {
     const response = await request.response();
     fetched.push({ name: new URL(request.url()).pathname, bytes: response ? (await response.body()).length : 0 });
@@ -43,7 +45,7 @@ async function open(address, route = null) {
   await page.goto(url + address);
   await page.waitForFunction(() => window.retrace.explore?.period >= 0 || window.retrace.running, null,
     { timeout: 60_000 });
-  return { context, page, errors, fetched };
+  return { context, page, errors, fetched, requested };
 }
 
 const canvas_digest = (page) => page.evaluate(() => window.retrace.canvasDigest());
@@ -58,9 +60,9 @@ describe('keyframes', () => {
   test('a link opens from the keyframe at or before it, exactly, and seeks both ways are exact at once',
     { timeout: 180_000 }, async () => {
       for (const period of [17, 2437, 3001, 4243, 5600, last]) {
-        const { context, page, errors, fetched } = await open(`#p=${period}`);
+        const { context, page, errors, requested } = await open(`#p=${period}`);
         await assert_shows(page, period, `#p=${period}`);
-        const keyframes = fetched.filter((f) => f.name.endsWith('.state.gz')).map((f) => Number(f.name.match(/(\d+)\.state/)[1]));
+        const keyframes = requested.filter((name) => name.endsWith('.state.gz')).map((name) => Number(name.match(/(\d+)\.state/)[1]));
         assert.equal(keyframes.length, 1, `#p=${period}: one keyframe fetched (${keyframes})`);
         assert.ok(keyframes[0] <= period && keyframes[0] > 0, `#p=${period}: keyframe ${keyframes[0]}`);
         // Before the engine has run ahead: back, forward, far back, and to the link again.
