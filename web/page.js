@@ -259,6 +259,10 @@
     else document.documentElement.requestFullscreen().catch(() => {});
   }
   fullscreen_button.hidden = !document.fullscreenEnabled;
+  // In fullscreen the same button is the way out, and says so.
+  document.addEventListener('fullscreenchange', () => {
+    fullscreen_button.textContent = document.fullscreenElement ? 'Exit fullscreen' : 'Fullscreen';
+  });
   fullscreen_button.addEventListener('click', () => {
     fullscreen_button.blur();  // a later Space must not press the button again
     toggle_fullscreen();
@@ -304,7 +308,8 @@
     },
   });
 
-  // The button and the pointer fade out while the pointer rests.
+  // The buttons and the pointer fade out while the pointer rests; a move
+  // or a tap brings them back.
   let idle_timer = 0;
   function controls_awake() {
     document.body.classList.remove('idle');
@@ -312,6 +317,7 @@
     idle_timer = setTimeout(() => document.body.classList.add('idle'), 2500);
   }
   window.addEventListener('pointermove', controls_awake);
+  window.addEventListener('pointerdown', controls_awake);  // a tap, where no pointer moves
   controls_awake();
 
   // Why the program did not start, in words: opened from a file, or
