@@ -39,8 +39,12 @@ async function open(address, route = null) {
   page.on('pageerror', (error) => errors.push(error));
   page.on('request', (request) => requested.push(new URL(request.url()).pathname));
   page.on('requestfinished', async (request) => {
-    const response = await request.response();
-    fetched.push({ name: new URL(request.url()).pathname, bytes: response ? (await response.body()).length : 0 });
+    try {
+      const response = await request.response();
+      fetched.push({ name: new URL(request.url()).pathname, bytes: response ? (await response.body()).length : 0 });
+    } catch {
+      // the page closed first: nothing more to count
+    }
   });
   await page.goto(url + address);
   await page.waitForFunction(() => window.retrace.explore?.period >= 0 || window.retrace.running, null,
