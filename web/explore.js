@@ -35,6 +35,7 @@
   // The period a fragment asks for (web/link.js): null without '#p='; a
   // link that cannot be taken as it is says so on the screen.
   function asked_period(hash) {
+    if (RetraceLink.period(hash, Infinity) === null) return null;  // no link: no engine needed yet
     const asked = RetraceLink.period(hash, page.module()._explore_open() >>> 0);
     if (asked !== null && asked.note !== null) page.say(asked.note);
     return asked === null ? null : asked.period;
