@@ -10,7 +10,8 @@
 //
 // Every seek that a control asks for is recorded as performance.measure
 // 'seek', from the input event that asked for it to the picture drawn; the
-// first picture, which runs the show from its start, as 'open'. The page's state for the browser
+// first picture, which runs from the start or from a link's keyframe
+// (web/keyframes.js), as 'open'. The page's state for the browser
 // tests is window.retrace.explore.
 (function (root) {
   'use strict';
