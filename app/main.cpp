@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     case retrace::Options::Mode::screenshot:
       return retrace::render_screenshot(options);
     case retrace::Options::Mode::play:
-      return retrace::play_in_window(options);
+      return options.terminal ? retrace::play_in_terminal(options) : retrace::play_in_window(options);
     case retrace::Options::Mode::explore:
       return retrace::explore_in_window(options);
   }
