@@ -14,7 +14,9 @@ namespace retrace {
 namespace {
 
 // What the handlers need, set before they are installed: plain data, since
-// a fatal signal may come at any moment.
+// a fatal signal may come at any moment. The handlers have C++ names of
+// their own: the program exports its symbols to the modules, and a module's
+// function named like one of the program's would be bound to the program's.
 struct termios saved_settings {};
 int saved_in_fd = -1, saved_out_fd = -1;
 char restore_bytes[256];
@@ -55,17 +57,17 @@ void poke_wake() {
   }
 }
 
-extern "C" void on_interrupt(int signal) {
+void on_terminal_interrupt(int signal) {
   interrupted = signal;
   poke_wake();
 }
 
-extern "C" void on_winch(int) {
+void on_terminal_resize(int) {
   resized = 1;
   poke_wake();
 }
 
-extern "C" void on_fatal(int signal) {
+void on_terminal_crash(int signal) {
   // Only async-signal-safe calls: write, tcsetattr, then the default action.
   // The handler was installed with SA_RESETHAND, so raising it again now
   // ends the process as the signal would have.
@@ -111,11 +113,11 @@ bool TtySession::open(int in_fd, int out_fd, bool mouse, std::string& error) {
   // returns, so that a signal is acted on.
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
-  action.sa_handler = on_interrupt;
+  action.sa_handler = on_terminal_interrupt;
   for (std::size_t i = 0; i < 3; ++i) sigaction(interrupt_signals[i], &action, &old_interrupt[i]);
-  action.sa_handler = on_winch;
+  action.sa_handler = on_terminal_resize;
   sigaction(SIGWINCH, &action, &old_winch);
-  action.sa_handler = on_fatal;
+  action.sa_handler = on_terminal_crash;
   action.sa_flags = SA_RESETHAND | SA_NODEFER;
   for (std::size_t i = 0; i < 5; ++i) sigaction(fatal_signals[i], &action, &old_fatal[i]);
 
