@@ -59,7 +59,7 @@ struct ShowInPane {
         << "the terminal's settings changed";
     EXPECT_EQ(pane->text(), screen_before) << "the screen is not as it was";
     EXPECT_EQ(pane->cursor(), cursor_before) << "the cursor is not where it was";
-    return std::stoi("0" + testing::file_text(dir.file("status")));
+    return std::atoi(testing::file_text(dir.file("status")).c_str());
   }
   int pid() const { return std::stoi(testing::file_text(dir.file("pid"))); }
 };
