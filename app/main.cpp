@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     case retrace::Options::Mode::commands:
       return retrace::run_commands(options);
     case retrace::Options::Mode::explore:
-      return retrace::explore_in_window(options);
+      return options.terminal ? retrace::explore_in_terminal(options) : retrace::explore_in_window(options);
   }
   return 1;
 }

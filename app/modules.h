@@ -24,6 +24,7 @@ inline constexpr const char* window_entry = "retrace_play_in_window";
 inline constexpr const char* explore_entry = "retrace_explore_in_window";
 inline constexpr const char* terminal_module = "libretrace_terminal.so";
 inline constexpr const char* terminal_entry = "retrace_play_in_terminal";
+inline constexpr const char* terminal_explore_entry = "retrace_explore_in_terminal";
 
 // Each module exports this symbol, a std::uint32_t holding the interface it
 // was built for. The program calls a module only when it matches, so that a

@@ -131,9 +131,13 @@ bool check_combination(const Options& options, bool render_given, bool screensho
             std::to_string(last) + (last < show_last_period ? " (a --key-at key ends it there)" : "");
     return false;
   }
-  if (options.terminal && (render_given || screenshot_given || explore_given)) {
+  if (options.terminal && (render_given || screenshot_given)) {
     error = std::string("--terminal plays the show and cannot be used with ") +
-            (render_given ? "--render" : screenshot_given ? "--screenshot" : "--explore (not yet in the terminal)");
+            (render_given ? "--render" : "--screenshot");
+    return false;
+  }
+  if (options.terminal && !options.commands_path.empty() && !explore_given) {
+    error = "--commands with --terminal needs --explore";
     return false;
   }
   if (options.keep_open && !options.terminal) {

@@ -21,6 +21,25 @@ void append_rgb(std::string& out, const Rgb& c) {
   append_number(out, c.b);
 }
 
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x20 || c == 0x7f) c = U'?';  // never a control character
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
 }  // namespace
 
 void write_cells(const CellGrid& shown, const CellGrid& next, int origin_col, int origin_row, std::string& out) {
@@ -46,7 +65,7 @@ void write_cells(const CellGrid& shown, const CellGrid& next, int origin_col, in
         append_number(out, origin_col + col + 1);
         out += 'H';
       }
-      const bool plain = cell.top == cell.bottom;
+      const bool plain = cell.text == 0 && cell.top == cell.bottom;
       const bool set_fg = !plain && fg != cell.top;
       const bool set_bg = bg != cell.bottom;
       if (set_fg || set_bg) {
@@ -66,6 +85,8 @@ void write_cells(const CellGrid& shown, const CellGrid& next, int origin_col, in
       }
       if (plain)
         out += ' ';
+      else if (cell.text != 0)
+        append_utf8(out, cell.text);
       else
         out += upper_half_block;
       cursor_row = row;

@@ -1,7 +1,7 @@
 #pragma once
 // The escape sequences that draw a cell grid (terminal/half_blocks.h): 24-bit
 // colours (SGR 38;2 and 48;2) and the upper-half block, or a space where both
-// halves are alike. Against the grid already on the screen only the cells
+// halves are alike, or a cell's text character. Against the grid already on the screen only the cells
 // that changed are written, the cursor moved past the rest, and a colour is
 // sent only when it differs from the one in force.
 

@@ -21,8 +21,12 @@ struct Rgb {
   bool operator==(const Rgb&) const = default;
 };
 
+// A cell of the picture (text 0: the upper half block, or a space where
+// both halves are alike), or of text over it: the character `text` in `top`
+// on `bottom`.
 struct Cell {
   Rgb top, bottom;
+  char32_t text = 0;
   bool operator==(const Cell&) const = default;
 };
 

@@ -31,7 +31,8 @@ struct sigaction old_interrupt[3], old_fatal[5], old_winch;
 
 // Reset the colours, stop mouse reports, show the cursor, leave the
 // alternate screen (which brings back the screen as it was).
-constexpr std::string_view restore_tail = "\x1b[0m\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[?25h\x1b[?1049l";
+constexpr std::string_view restore_tail =
+    "\x1b[0m\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?25h\x1b[?1049l";
 
 void write_restore() {
   std::size_t done = 0;
@@ -127,10 +128,10 @@ bool TtySession::open(int in_fd, int out_fd, bool mouse, std::string& error) {
   raw.c_cc[VTIME] = 0;
   tcsetattr(in_fd, TCSADRAIN, &raw);
   open_ = true;
-  // The alternate screen, the cursor hidden, and mouse reports (buttons and
-  // drags, in the SGR form) when asked for.
+  // The alternate screen, the cursor hidden, and mouse reports (buttons,
+  // drags and moves, in the SGR form) when asked for.
   std::string enter = "\x1b[?1049h\x1b[?25l";
-  if (mouse) enter += "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+  if (mouse) enter += "\x1b[?1000h\x1b[?1003h\x1b[?1006h";
   write_all(enter);
   return true;
 }

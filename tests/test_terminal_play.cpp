@@ -222,3 +222,51 @@ TEST(TerminalPlay, WithoutATerminalSaysSoInOneLine) {
 
 }  // namespace
 }  // namespace retrace
+
+namespace retrace {
+namespace {
+
+// Explore mode's keys land on exact periods: each `s` saves the shown period
+// as retrace-NNNN.png, byte for byte the file --screenshot NNNN writes.
+std::string saved_name(std::uint32_t period) {
+  char name[32];
+  std::snprintf(name, sizeof name, "retrace-%04u.png", period);
+  return name;
+}
+
+TEST(TerminalExplore, KeysLandOnTheExactPeriods) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed (scripts/deps test)";
+  ShowInPane run("--terminal --explore --start 2700");
+  ASSERT_TRUE(run.started());
+  struct Step {
+    const char* keys;  // tmux send-keys names
+    std::uint32_t period;
+  };
+  // From 2700, paused: one forward; 5 s (350 periods) on; one back; 1 s
+  // (70) back with Shift; the first and the last period.
+  // Then a click (an SGR mouse press and release) on the bottom line, cell
+  // 80 of 160: the timeline's track runs from one cell in on either side, so
+  // the cell's centre lies 636 of its 1,264 pixels along (8 to a cell): period
+  // 636 x 5955 / 1264 = 2996.3, the nearest 2996.
+  const Step steps[] = {{".", 2701},     {"Right", 3051}, {",", 3050},  {"S-Left", 2980}, {"Home", 0},
+                        {"End", 5955},
+                        {"-H 1b 5b 3c 30 3b 38 31 3b 35 30 4d 1b 5b 3c 30 3b 38 31 3b 35 30 6d", 2996}};
+  for (const Step& step : steps) {
+    run.pane->keys(step.keys);
+    run.pane->keys("s");
+    const std::string name = saved_name(step.period);
+    EXPECT_TRUE(testing::wait_for([&] { return std::filesystem::exists(run.dir.file(name)); }, 10s))
+        << "after " << step.keys << ": no " << name << " among " << ::testing::PrintToString(run.dir.names());
+  }
+  run.pane->keys("q");
+  EXPECT_EQ(run.finished(), 0);
+  for (const Step& step : steps) {
+    const std::string name = saved_name(step.period);
+    const std::string reference = run.dir.file("reference-" + std::to_string(step.period) + ".png");
+    ASSERT_EQ(testing::run_shell("\"$RETRACE\" --screenshot " + std::to_string(step.period) + " " + reference), 0);
+    EXPECT_EQ(testing::read_file(run.dir.file(name)), testing::read_file(reference)) << name;
+  }
+}
+
+}  // namespace
+}  // namespace retrace
