@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <cmath>
 #include <complex>
 #include <optional>
@@ -13,6 +14,9 @@
 #include "platform/screen_look.h"
 #include "platform/sdl/sdl_window.h"
 #include "tests/window_test_support.h"
+#include "player/layout.h"
+#include "runtime/show_periods.h"
+#include "test_capture_support.h"
 
 namespace retrace::window_test {
 namespace {
@@ -463,4 +467,50 @@ INSTANTIATE_TEST_SUITE_P(BothPresenters, Overlays, ::testing::Values(false, true
 
 }  // namespace
 }  // namespace retrace::window_test
+namespace retrace::window_test {
+namespace {
+
+// The on-screen messages and the paused mark are drawn in the window where
+// the player's layout puts them, as opaque boxes with the font's text.
+TEST(WindowOverlays, ThePausedMarkAndAMessageAreWhereTheLayoutSays) {
+  Xvfb server(1024, 768);
+  if (!server.running()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+  testing::TempDir here;
+  {
+    std::ofstream script(here.file("say.commands"));
+    script << "look crt\nwait 30\n";  // says "look crt" for a moment, then nothing for a long time
+  }
+  testing::Retrace retrace({"--explore", "--start", "100", "--commands", here.file("say.commands")},
+                           on_server(server));
+  XConnection x(server.display());
+  const unsigned long window = wait_for_window(x, retrace);
+  ASSERT_NE(window, 0u) << retrace.error_text() << "; windows: " << x.describe_windows();
+  PlayerState state;
+  state.period = 100;
+  state.last_period = show_last_period;
+  state.paused_mark = true;
+  state.messages = {"look crt"};
+  const auto shows = [&](const Image& s) {
+    const PlayerView view{s.w, s.h, window_text_unit(s.h)};
+    const OverlayLayout layout = layout_overlays(view, overlay_content(state, 0, {}));
+    if (!layout.has_paused_mark || !layout.has_messages) return false;
+    // A box's padding is its own colour; its text's pixels are light.
+    for (const TextBox* t : {&layout.paused_mark, &layout.messages}) {
+      const std::uint8_t* corner = s.at(t->box.x + 1, t->box.y + 1);
+      if (corner[0] != 0x18 || corner[1] != 0x18 || corner[2] != 0x18) return false;
+      int light = 0;
+      for (int y = t->box.y; y < t->box.y + t->box.h; ++y)
+        for (int xx = t->box.x; xx < t->box.x + t->box.w; ++xx) light += s.at(xx, y)[0] == 0xF0;
+      if (light < 20) return false;
+    }
+    return true;
+  };
+  const Image shot = screenshot_when(x, window, retrace, shows);
+  EXPECT_TRUE(shows(shot)) << "no paused mark and message where the layout puts them";
+  interrupt(retrace);
+}
+
+}  // namespace
+}  // namespace retrace::window_test
+
 #endif
