@@ -47,9 +47,10 @@ const char* usage_text() {
            "                       (in explore mode c changes it)\n"
            "  --integer-scale      in the window, make the picture a whole multiple of its\n"
            "                       200 rows tall (the largest that fits), 4:3 wide\n"
-           "  --terminal[=HOW]     play the show in this terminal (q quits); HOW is blocks\n"
-           "                       (24-bit colour half blocks), sixel or kitty (the exact\n"
-           "                       picture), chosen from the terminal's answers if not given\n"
+           "  --terminal[=HOW]     play the show in this terminal (q quits), with --explore\n"
+           "                       explore mode there; HOW is blocks (24-bit colour half\n"
+           "                       blocks), sixel or kitty (the exact picture), chosen from\n"
+           "                       the terminal's answers if not given\n"
            "  --keep-open          with --terminal: at the end, keep the last picture until q\n"
            "  --help               show this help\n"
            "  --version            show the version\n";
