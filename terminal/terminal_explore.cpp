@@ -1,7 +1,9 @@
 // Explore mode in the terminal: the one player (player/player.h) driven by
-// the terminal's keys and mouse, its pictures from the seek engine drawn in
-// half blocks above the bottom line, which holds the timeline bar; the
-// information box, the messages and the help as text over the picture.
+// the terminal's keys and mouse, its pictures from the seek engine drawn
+// above the bottom line, which holds the timeline bar, in half blocks or with
+// sixel; the information box, the messages and the help as text over the
+// picture. With sixel the text cells are written after the picture, over
+// it, and the picture is drawn whole again when text goes from a cell.
 //
 // One thread: a seek runs at most 16 frames, well within a period, and the
 // engine runs ahead in the spare time between pictures.
@@ -26,6 +28,7 @@
 #include "runtime/seek_engine.h"
 #include "terminal/block_writer.h"
 #include "terminal/half_blocks.h"
+#include "terminal/picture_drawer.h"
 #include "terminal/terminal_io.h"
 #include "terminal/text_overlays.h"
 #include "terminal/tty_session.h"
@@ -76,8 +79,10 @@ bool key_input_of(const TermEvent& e, KeyInput& key) {
 
 class TerminalExplorer {
  public:
-  TerminalExplorer(TtySession& tty, SeekEngine& engine, Player& player, Script* script)
-      : tty_(tty), engine_(engine), player_(player), script_(script) {}
+  // `drawer`: sixel's, or null for the half blocks.
+  TerminalExplorer(TtySession& tty, SeekEngine& engine, Player& player, Script* script,
+                   std::unique_ptr<PictureDrawer> drawer, CellSize cell)
+      : tty_(tty), engine_(engine), player_(player), script_(script), drawer_(std::move(drawer)), cell_(cell) {}
 
   // Returns the exit status.
   int run(InputDecoder& decoder, std::vector<TermEvent> events);
@@ -90,11 +95,14 @@ class TerminalExplorer {
   bool take_requests(Clock::time_point now);  // false: quit
   void run_script(Clock::time_point now);
   bool draw(Clock::time_point now);  // false: the terminal is gone
+  void draw_over_graphics(const PeriodPicture& picture, const std::uint8_t* palette);
 
   TtySession& tty_;
   SeekEngine& engine_;
   Player& player_;
   Script* script_;
+  std::unique_ptr<PictureDrawer> drawer_;
+  CellSize cell_;
   Clock::time_point script_due_{};
   int cols_ = 0, rows_ = 0;
   std::unique_ptr<HalfBlockRenderer> renderer_;
@@ -114,6 +122,8 @@ void TerminalExplorer::resize() {
   rows_ = std::max(size.rows, 2);
   // The picture above the bottom line, which is the timeline's.
   renderer_ = std::make_unique<HalfBlockRenderer>(cols_, rows_ - 1);
+  // The drawer leaves the bottom line free itself.
+  if (drawer_) drawer_->set_area(DrawArea{cols_, rows_, cell_.w, cell_.h});
   player_.set_view(cell_player_view(cols_, rows_));
   shown_ = CellGrid{};
   out_ += "\x1b[0m\x1b[2J";
@@ -177,6 +187,33 @@ void TerminalExplorer::run_script(Clock::time_point now) {
   }
 }
 
+void TerminalExplorer::draw_over_graphics(const PeriodPicture& picture, const std::uint8_t* palette) {
+  // A cell that held text and holds none now shows the picture again: the
+  // picture is drawn whole (and the bottom line in the border's colour).
+  bool text_gone = shown_.cells.size() != next_.cells.size();
+  for (std::size_t i = 0; !text_gone && i < next_.cells.size(); ++i)
+    text_gone = shown_.cells[i].text != 0 && next_.cells[i].text == 0;
+  if (text_gone) drawer_->invalidate();
+  const std::size_t before = out_.size();
+  drawer_->draw(picture.pixels.data(), palette, out_);
+  const bool picture_drawn = out_.size() != before;
+  // The text cells again wherever the picture may have covered them or they
+  // changed: write_cells writes the cells where `from` differs from `next_`,
+  // so those are made to differ (a text no cell holds) and the rest are not.
+  constexpr char32_t unlike_any = 1;
+  CellGrid from = next_;
+  for (std::size_t i = 0; i < from.cells.size(); ++i) {
+    const bool changed = i >= shown_.cells.size() || !(shown_.cells[i] == next_.cells[i]);
+    if (next_.cells[i].text != 0 && (picture_drawn || text_gone || changed)) from.cells[i].text = unlike_any;
+  }
+  write_cells(from, next_, 0, 0, out_);
+  // The bottom line when the bar has gone from it.
+  if (text_gone) {
+    CellGrid line{cols_, 1, std::vector<Cell>(next_.cells.end() - cols_, next_.cells.end())};
+    write_cells(CellGrid{}, line, 0, rows_ - 1, out_);
+  }
+}
+
 bool TerminalExplorer::draw(Clock::time_point now) {
   const std::uint32_t period = player_.update(now);
   PlayerState state = player_.state(now);
@@ -187,16 +224,24 @@ bool TerminalExplorer::draw(Clock::time_point now) {
   stale_ = false;
   std::array<std::uint8_t, colour_entries * 3> palette{};
   convert_colour_table(picture.dac.data(), rgb_layout, palette.data());
-  renderer_->render(picture.pixels.data(), palette.data(), next_);
-  // The bottom line in the border's colour, under the bar when it shows.
   const Rgb border{palette[0], palette[1], palette[2]};
-  next_.cells.resize(static_cast<std::size_t>(cols_ * rows_), Cell{border, border});
-  next_.rows = rows_;
+  if (drawer_) {
+    next_ = CellGrid{cols_, rows_, std::vector<Cell>(static_cast<std::size_t>(cols_ * rows_), Cell{border, border})};
+  } else {
+    renderer_->render(picture.pixels.data(), palette.data(), next_);
+    // The bottom line in the border's colour, under the bar when it shows.
+    next_.cells.resize(static_cast<std::size_t>(cols_ * rows_), Cell{border, border});
+    next_.rows = rows_;
+  }
   state.period = picture.period;
   const OverlayLayout layout =
       layout_overlays(cell_player_view(cols_, rows_), overlay_content(state, picture.frame, PageRoles{}));
   draw_text_overlays(layout, state, next_);
-  write_cells(shown_, next_, 0, 0, out_);
+  if (drawer_) {
+    draw_over_graphics(picture, palette.data());
+  } else {
+    write_cells(shown_, next_, 0, 0, out_);
+  }
   std::swap(shown_, next_);
   if (out_.empty()) return true;
   ++pictures_;
@@ -263,14 +308,20 @@ extern "C" int retrace_explore_in_terminal(const retrace::Options& options) {
   }
   InputDecoder decoder;
   std::vector<TermEvent> early;
-  // Explore mode draws in half blocks whatever else the terminal can: its
-  // overlays are text in the same cells. The replies are still read, so
-  // that they are not taken for keys.
-  ask_terminal(tty, decoder, early);
+  // Half blocks, or sixel where the terminal draws it: its text can be
+  // written over a sixel picture. A kitty picture lies over the text, so
+  // there explore mode draws blocks.
+  const TermReplies replies = ask_terminal(tty, decoder, early);
+  TermDrawing asked = TermDrawing::automatic;
+  find_drawing(options.terminal_drawing, asked);
+  std::unique_ptr<PictureDrawer> drawer;
+  if (choose_drawing(asked, replies) == TermDrawing::sixel) drawer = make_graphics_drawer(TermDrawing::sixel);
+  const TtySession::Size size = tty.size();
+  const CellSize cell = cell_size(replies, size.cols, size.rows, size.width_px, size.height_px);
   auto engine = std::make_unique<SeekEngine>(options.key_periods);
   Player player(engine->last_period(), options.has_start ? options.start_period : 0, options.has_start, options.look,
                 Clock::now());
-  TerminalExplorer explorer(tty, *engine, player, script.get());
+  TerminalExplorer explorer(tty, *engine, player, script.get(), std::move(drawer), cell);
   const int status = explorer.run(decoder, std::move(early));
   tty.close();
   if (status > 128) std::fprintf(stderr, "retrace: interrupted\n");
