@@ -278,6 +278,8 @@ int TerminalExplorer::run(InputDecoder& decoder, std::vector<TermEvent> events) 
     const int timeout_ms = static_cast<int>(std::max<std::int64_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(wake - now + std::chrono::microseconds(999)).count(), 0));
     if (!read_input(tty_, decoder, timeout_ms, events)) {
+      // A line that hangs up also sends SIGHUP: its way out, if it has come.
+      if (TtySession::interrupt_signal() == SIGHUP) return 128 + SIGHUP;
       std::fprintf(stderr, "retrace: the terminal went away\n");
       return 1;
     }

@@ -168,6 +168,12 @@ extern "C" int retrace_play_in_terminal(const retrace::Options& options) {
   show_thread.join();
   const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
   tty.close();
+  // A line that hangs up both ends the input and sends SIGHUP: it is the
+  // signal's way out, whichever came first.
+  if (gone && TtySession::interrupt_signal() == SIGHUP) {
+    gone = false;
+    status = 128 + SIGHUP;
+  }
   if (gone) {
     std::fprintf(stderr, "retrace: the terminal went away\n");
     status = 1;
