@@ -22,13 +22,16 @@ inline constexpr const char* video_entry = "retrace_new_video_writer";
 inline constexpr const char* window_module = "libretrace_window.so";
 inline constexpr const char* window_entry = "retrace_play_in_window";
 inline constexpr const char* explore_entry = "retrace_explore_in_window";
+inline constexpr const char* terminal_module = "libretrace_terminal.so";
+inline constexpr const char* terminal_entry = "retrace_play_in_terminal";
+inline constexpr const char* terminal_explore_entry = "retrace_explore_in_terminal";
 
 // Each module exports this symbol, a std::uint32_t holding the interface it
 // was built for. The program calls a module only when it matches, so that a
 // stale module left by another version is refused rather than run. Raise the
 // number whenever the entry points, Options, FrameWriter or anything else
 // that crosses between the program and a module changes.
-inline constexpr std::uint32_t module_interface = 2;
+inline constexpr std::uint32_t module_interface = 3;
 inline constexpr const char* module_interface_symbol = "retrace_module_interface";
 
 // Where the installed modules are, as configured at build time: the absolute

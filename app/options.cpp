@@ -47,6 +47,11 @@ const char* usage_text() {
            "                       (in explore mode c changes it)\n"
            "  --integer-scale      in the window, make the picture a whole multiple of its\n"
            "                       200 rows tall (the largest that fits), 4:3 wide\n"
+           "  --terminal[=HOW]     play the show in this terminal (q quits), with --explore\n"
+           "                       explore mode there; HOW is blocks (24-bit colour half\n"
+           "                       blocks), sixel or kitty (the exact picture), chosen from\n"
+           "                       the terminal's answers if not given\n"
+           "  --keep-open          with --terminal: at the end, keep the last picture until q\n"
            "  --help               show this help\n"
            "  --version            show the version\n";
   }();
@@ -125,6 +130,19 @@ bool check_combination(const Options& options, bool render_given, bool screensho
     const std::uint32_t last = run_last_period(options);
     error = "--start " + std::to_string(options.start_period) + " is past the run's last period, " +
             std::to_string(last) + (last < show_last_period ? " (a --key-at key ends it there)" : "");
+    return false;
+  }
+  if (options.terminal && (render_given || screenshot_given)) {
+    error = std::string("--terminal plays the show and cannot be used with ") +
+            (render_given ? "--render" : "--screenshot");
+    return false;
+  }
+  if (options.terminal && !options.commands_path.empty() && !explore_given) {
+    error = "--commands with --terminal needs --explore";
+    return false;
+  }
+  if (options.keep_open && !options.terminal) {
+    error = "--keep-open needs --terminal";
     return false;
   }
   if (options.has_period_range && !render_given) {
@@ -254,6 +272,18 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
         error = std::string("--look needs one of ") + look_names + ", not '" + v + "'";
         return false;
       }
+    } else if (arg == "--terminal" || arg.starts_with("--terminal=")) {
+      options.terminal = true;
+      if (arg.size() > 10) {
+        options.terminal_drawing = arg.substr(11);
+        if (options.terminal_drawing != "blocks" && options.terminal_drawing != "sixel" &&
+            options.terminal_drawing != "kitty") {
+          error = "--terminal= needs one of blocks, sixel, kitty, not '" + options.terminal_drawing + "'";
+          return false;
+        }
+      }
+    } else if (arg == "--keep-open") {
+      options.keep_open = true;
     } else if (arg == "--integer-scale") {
       options.integer_scale = true;
     } else {

@@ -31,6 +31,9 @@ struct Options {
   Look look = Look::sharp;                 // --look NAME: how the window draws the picture
   bool integer_scale = false;              // --integer-scale: a whole multiple of 200 rows
   bool stats = false;                      // --stats: work and pacing table after the run
+  bool terminal = false;                   // --terminal[=HOW]: play in the terminal it runs in
+  std::string terminal_drawing;            // HOW: blocks, sixel or kitty; empty: as the terminal answers
+  bool keep_open = false;                  // --keep-open: hold the last picture until q
 };
 
 // Parses argv. On a bad option or value returns false and sets `error` to a

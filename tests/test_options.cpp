@@ -138,7 +138,22 @@ TEST(Options, GoodCommandLines) {
   ASSERT_TRUE(parse({"--explore"}, o, error)) << error;
   EXPECT_FALSE(o.has_start);
 
+  ASSERT_TRUE(parse({"--terminal"}, o, error)) << error;
+  EXPECT_EQ(o.mode, Options::Mode::play);
+  EXPECT_TRUE(o.terminal);
+  EXPECT_EQ(o.terminal_drawing, "") << "chosen from the terminal's replies";
+  for (const char* how : {"blocks", "sixel", "kitty"}) {
+    ASSERT_TRUE(parse({std::string("--terminal=") + how, "--keep-open", "--key-at", "2437"}, o, error)) << error;
+    EXPECT_EQ(o.terminal_drawing, how);
+    EXPECT_TRUE(o.keep_open);
+  }
+  ASSERT_TRUE(parse({"--terminal", "--explore", "--start", "2700", "--commands", "-"}, o, error)) << error;
+  EXPECT_EQ(o.mode, Options::Mode::explore);
+  EXPECT_TRUE(o.terminal);
+  EXPECT_EQ(o.start_period, 2700u);
+
   ASSERT_TRUE(parse({}, o, error)) << error;
+  EXPECT_FALSE(o.terminal);
   EXPECT_EQ(o.look, Look::sharp) << "the default look";
   EXPECT_FALSE(o.integer_scale);
   ASSERT_TRUE(parse({"--look", "crt", "--integer-scale", "--fullscreen"}, o, error)) << error;
@@ -196,6 +211,12 @@ TEST(Options, BadCommandLinesSayWhatIsWrongInOneLine) {
       {{"--screenshot", "5", "a.png", "--explore"}, "cannot be used with --screenshot"},
       {{"--explore", "--periods", "1-2"}, "--periods needs --render"},
       {{"--explore", "--scale", "2"}, "needs --render or --screenshot"},
+      {{"--terminal=bogus"}, "one of blocks, sixel, kitty, not 'bogus'"},
+      {{"--terminal="}, "one of blocks, sixel, kitty, not ''"},
+      {{"--terminal", "--render", "a.mkv"}, "--terminal plays the show and cannot be used with --render"},
+      {{"--screenshot", "5", "a.png", "--terminal"}, "cannot be used with --screenshot"},
+      {{"--terminal", "--commands", "a"}, "--commands with --terminal needs --explore"},
+      {{"--keep-open"}, "--keep-open needs --terminal"},
       {{"--look"}, "needs a value"},
       {{"--look", "bogus"}, "--look needs one of sharp, pixels, crt, not 'bogus'"},
       {{"--look", "CRT"}, "not 'CRT'"},

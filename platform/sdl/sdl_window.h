@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/overlay.h"
+#include "platform/paced_display.h"
 #include "platform/retrace_grid.h"
 #include "platform/screen_geometry.h"
 #include "platform/screen_look.h"
@@ -29,15 +30,6 @@
 struct SDL_Window;
 
 namespace retrace {
-
-// How the pacing went, for reports: each period's length is the time between
-// two returns of wait_retrace (the first from the clock's start).
-struct RetraceStats {
-  std::uint64_t retraces = 0;  // paced retraces
-  std::uint64_t missed = 0;    // retraces that passed while the show was late
-  std::int64_t mean_period_ns = 0;
-  std::int64_t worst_period_ns = 0;
-};
 
 // The latest period image, handed from the show's thread to the window's.
 // Only the newest counts: an image the window has not taken yet is simply
@@ -69,27 +61,9 @@ class FrameMailbox : public PeriodSink {
 
 // The platform for the window: the shared display state, with retraces paced
 // on the 70 Hz grid of a steady clock.
-class SdlDisplay : public VgaDisplay {
+class SdlDisplay : public PacedDisplay {
  public:
-  explicit SdlDisplay(FrameMailbox& mailbox) : VgaDisplay(&mailbox) {}
-
-  // Period 0 begins now; call on the show's thread just before it starts.
-  void start_clock();
-  // Safe to call from any thread while the show runs.
-  RetraceStats stats() const;
-
- protected:
-  void pace_retrace() override;
-
- private:
-  using Clock = std::chrono::steady_clock;
-  Clock::time_point start_;
-  std::int64_t last_retrace_ = 0;      // grid number the last wait ended at
-  std::int64_t last_return_ns_ = 0;    // when it returned, from the start
-  std::atomic<std::uint64_t> retraces_{0};
-  std::atomic<std::uint64_t> missed_{0};
-  std::atomic<std::int64_t> total_ns_{0};
-  std::atomic<std::int64_t> worst_ns_{0};
+  explicit SdlDisplay(FrameMailbox& mailbox) : PacedDisplay(&mailbox) {}
 };
 
 // Whether a Wayland compositor could be reached at all, from the values of
