@@ -85,9 +85,10 @@ class CaptureSink : public PeriodSink {
 void play(HeadlessDisplay& display, const Options& options) {
   for (std::uint32_t period : options.key_periods) display.schedule_key(period);
   auto show = std::make_unique<Show>(display);  // the pages are too large for the stack
-  display.set_frame_source(&show->progress.frame);
+  PeriodTimer timer(&show->progress.frame);
+  if (options.stats) display.set_timer(&timer);
   start_up(*show);
-  if (options.stats) print_stats(stderr, display, nullptr);
+  if (options.stats) print_stats(stderr, timer, nullptr);
 }
 
 // A closed pipe or a file-size limit must show up as a failed write with its

@@ -1,9 +1,11 @@
 #include "app/staged_file.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,6 +18,54 @@ void StagedFile::fail(const std::string& what, int err) {
   error_code_ = err;
   error_ = target_ + ": " + what + ": " + std::strerror(err);
 }
+
+namespace {
+
+// The name a write to `path` lands on: the file at the end of its chain of
+// symbolic links, followed as open() follows them, so that a render through a
+// link writes the link's target (even one that does not exist yet) and the
+// link stays. Relative links are read from the link's own directory. False
+// with ELOOP in `err` for a chain that does not end.
+bool follow_links(std::string& path, int& err) {
+  for (int hop = 0; hop < 40; ++hop) {  // the kernel's own limit
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    char to[PATH_MAX];
+    const ssize_t n = ::readlink(path.c_str(), to, sizeof to);
+    if (n <= 0 || static_cast<std::size_t>(n) == sizeof to) return true;  // unreadable: the name as it is
+    std::string next(to, static_cast<std::size_t>(n));
+    const std::size_t slash = path.rfind('/');
+    if (next.front() != '/' && slash != std::string::npos) next = path.substr(0, slash + 1) + next;
+    path = std::move(next);
+  }
+  err = ELOOP;
+  return false;
+}
+
+// Creates `stem` with a suffix of its own, exclusively, with the mode any
+// plain create gets (0666 less the umask, or what a default ACL says):
+// mkstemp would make it private, and reading the umask means setting it,
+// which other threads would see.
+int create_unique(const std::string& stem, std::string& name) {
+  static std::atomic<std::uint32_t> counter{0};
+  constexpr char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::uint64_t seed = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                       (static_cast<std::uint64_t>(::getpid()) << 32);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::uint64_t x = seed + 0x9E3779B97F4A7C15u * (counter.fetch_add(1) + 1u);  // splitmix64
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBu;
+    x ^= x >> 31;
+    name = stem;
+    for (int i = 0; i < 6; ++i, x /= 36) name += digits[x % 36];
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+}  // namespace
 
 int StagedFile::begin(const std::string& target) {
   target_ = final_ = target;
@@ -35,24 +85,16 @@ int StagedFile::begin(const std::string& target) {
       if (fd < 0) fail("cannot open", errno);
       return fd;
     }
-    // Through a symbolic link the file it names is replaced, not the link.
-    struct stat link {};
-    if (::lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-      char resolved[PATH_MAX];
-      if (::realpath(target.c_str(), resolved) != nullptr) final_ = resolved;
-    }
   }
-  temp_ = final_ + ".partial-XXXXXX";
-  const int fd = ::mkstemp(temp_.data());
+  if (int err = 0; !follow_links(final_, err)) {
+    fail("cannot create", err);
+    return -1;
+  }
+  const int fd = create_unique(final_ + ".partial-", temp_);
   if (fd < 0) {
     fail("cannot create", errno);
     temp_.clear();
-    return -1;
   }
-  // mkstemp makes the file private; give it the permissions a plain create would.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
   return fd;
 }
 

@@ -4,7 +4,9 @@
 // rename is atomic and never crosses file systems) and renamed into place at
 // the end, or removed on failure. A target that exists and is not a regular
 // file (a device such as /dev/full, a named pipe) is written directly, since
-// renaming over it would replace the device itself.
+// renaming over it would replace the device itself. Through a symbolic link
+// the link's target is written (made if it does not exist) and the link
+// stays. The file gets the mode a plain create gives: 0666 less the umask.
 
 #include <string>
 

@@ -26,11 +26,11 @@ double ms(double ns) { return ns / 1e6; }
 
 }  // namespace
 
-void print_stats(std::FILE* out, const VgaDisplay& display, const PacingStats* pacing) {
+void print_stats(std::FILE* out, const PeriodTimer& timer, const PacingStats* pacing) {
   // Each period's work is charged to the timeline frame the show was in when
   // it waited for the retrace (frame 0: the boot sequence). A frame's work is
   // the sum over its periods; only step_hold's frame has more than one.
-  const std::uint32_t periods = std::min(display.period(), VgaDisplay::timed_periods);
+  const std::uint32_t periods = timer.periods();
   std::vector<Kind> kinds(step_number_count + 1);
   kinds[step_number_count].name = "boot (per period)";
   for (int s = 0; s < step_number_count; ++s) kinds[static_cast<std::size_t>(s)].name = step_names[s];
@@ -43,7 +43,7 @@ void print_stats(std::FILE* out, const VgaDisplay& display, const PacingStats* p
     frame_work = 0;
   };
   for (std::uint32_t p = 0; p < periods; ++p) {
-    const auto& t = display.timing(p);
+    const auto& t = timer.timing(p);
     if (t.frame == 0) {
       kinds[step_number_count].work_ns.push_back(t.work_ns);
       continue;

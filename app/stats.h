@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/vga_display.h"
+#include "platform/period_timer.h"
 
 namespace retrace {
 
@@ -19,8 +19,9 @@ struct PacingStats {
   double worst_period_ns = 0;       // longest time between consecutive retraces
 };
 
-// Writes the table to `out`. `pacing` is null for the headless backend.
-void print_stats(std::FILE* out, const VgaDisplay& display, const PacingStats* pacing);
+// Writes the table of the periods `timer` timed to `out`. `pacing` is null
+// for the headless backend.
+void print_stats(std::FILE* out, const PeriodTimer& timer, const PacingStats* pacing);
 
 // What the window's draws cost with one look: from the start of a draw to
 // the frame shown, the driver's work finished, for each frame drawn with it.

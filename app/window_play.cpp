@@ -46,7 +46,8 @@ extern "C" int retrace_play_in_window(const retrace::Options& options) {
   SdlDisplay display(mailbox);
   for (std::uint32_t period : options.key_periods) display.schedule_key(period);
   auto show = std::make_unique<Show>(display);
-  display.set_frame_source(&show->progress.frame);
+  PeriodTimer timer(&show->progress.frame);
+  if (options.stats) display.set_timer(&timer);
   std::atomic<bool> show_ended{false};
   std::thread show_thread = start_unsignalled([&] {
     display.start_clock();
@@ -93,7 +94,7 @@ extern "C" int retrace_play_in_window(const retrace::Options& options) {
     pacing.missed = paced.missed;
     pacing.mean_period_ns = static_cast<double>(paced.mean_period_ns);
     pacing.worst_period_ns = static_cast<double>(paced.worst_period_ns);
-    print_stats(stderr, display, &pacing);
+    print_stats(stderr, timer, &pacing);
     std::vector<LookCost> costs;
     for (Look look : all_looks) costs.push_back({look_name(look), window.draw_cost(look).frame_ns});
     print_look_costs(stderr, drawer, costs);

@@ -30,14 +30,15 @@ void BM_WholeShow(benchmark::State& state) {
     NullSink sink;
     HeadlessDisplay display(&sink);
     auto show = std::make_unique<Show>(display);
+    PeriodTimer timer(&show->progress.frame);
+    display.set_timer(&timer);
     start_up(*show);
     state.PauseTiming();
     std::uint32_t worst = 0;
     std::uint64_t total = 0;
-    const std::uint32_t periods = std::min(display.period(), VgaDisplay::timed_periods);
-    for (std::uint32_t p = 0; p < periods; ++p) {
-      worst = std::max(worst, display.timing(p).work_ns);
-      total += display.timing(p).work_ns;
+    for (std::uint32_t p = 0; p < timer.periods(); ++p) {
+      worst = std::max(worst, timer.timing(p).work_ns);
+      total += timer.timing(p).work_ns;
     }
     worst_us = std::max(worst_us, worst / 1e3);
     total_ms = total / 1e6;

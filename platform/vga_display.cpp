@@ -56,16 +56,10 @@ void VgaDisplay::deliver() {
 }
 
 void VgaDisplay::wait_retrace() {
-  const std::uint32_t period = state_.period;
-  if (period < timed_periods) {
-    const auto work = std::chrono::steady_clock::now() - period_start_;
-    timing_[period].work_ns = static_cast<std::uint32_t>(
-        std::min<std::int64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(work).count(), UINT32_MAX));
-    timing_[period].frame = frame_source_ != nullptr ? *frame_source_ : 0;
-  }
+  if (timer_ != nullptr) timer_->work_done(state_.period);
   if (!state_.delivered) deliver();  // a period without a present shows its end
   if (!stopping()) pace_retrace();
-  period_start_ = std::chrono::steady_clock::now();
+  if (timer_ != nullptr) timer_->period_begins();
   ++state_.period;
   begin_period();
 }

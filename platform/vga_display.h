@@ -7,11 +7,11 @@
 
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <vector>
 
 #include "platform/colours.h"
+#include "platform/period_timer.h"
 #include "platform/platform.h"
 
 namespace retrace {
@@ -80,7 +80,7 @@ class VgaDisplay : public Platform {
   bool stopping() const { return stopping_.load(); }
 
   // The device state, to copy away and put back (the seek engine). Putting
-  // it back keeps the key schedule, the sink and the timing table.
+  // it back keeps the key schedule, the sink and the timer.
   const DisplayState& state() const { return state_; }
   void restore(const DisplayState& state) { state_ = state; }
 
@@ -89,20 +89,10 @@ class VgaDisplay : public Platform {
   std::uint8_t video_mode() const { return state_.mode; }
   const std::uint8_t* screen() const { return state_.screen.data(); }
   const std::uint8_t* dac() const { return state_.dac.data(); }
-  std::uint32_t retraces() const { return state_.period; }
 
-  // Timing of the show's own work, for --stats: for each period, the time from
-  // its start to the show's next wait_retrace call (the work that had to fit
-  // into the period), and the timeline frame the show was in at that call
-  // (0: the boot sequence), read from `frame_source` when one is given. The
-  // table is fixed in size: nothing is allocated while the show runs.
-  static constexpr std::uint32_t timed_periods = 8192;
-  struct PeriodTiming {
-    std::uint32_t work_ns = 0;
-    std::uint32_t frame = 0;
-  };
-  const PeriodTiming& timing(std::uint32_t period) const { return timing_[period]; }
-  void set_frame_source(const std::uint32_t* frame_source) { frame_source_ = frame_source; }
+  // Times each period's work for --stats (null: no timing, no clock reads).
+  // The timer outlives the show's run.
+  void set_timer(PeriodTimer* timer) { timer_ = timer; }
 
  protected:
   // Paces one retrace: the window waits for the next 70 Hz deadline, the
@@ -117,9 +107,7 @@ class VgaDisplay : public Platform {
   DisplayState state_;
   std::atomic<bool> stopping_{false};            // may be set from a signal handler
   std::atomic<std::uint32_t> arrived_keys_{0};  // key presses from the backend's input
-  const std::uint32_t* frame_source_ = nullptr;
-  std::chrono::steady_clock::time_point period_start_ = std::chrono::steady_clock::now();
-  std::array<PeriodTiming, timed_periods> timing_{};
+  PeriodTimer* timer_ = nullptr;
   std::vector<std::uint32_t> key_periods_;  // sorted
 };
 

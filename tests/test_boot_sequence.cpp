@@ -66,7 +66,7 @@ PresentRecorder* BootSequence::display = nullptr;
 Show* BootSequence::show = nullptr;
 
 TEST_F(BootSequence, Takes2435RetracesAndNeverPollsTheKeyboard) {
-  EXPECT_EQ(display->retraces(), 2435u);
+  EXPECT_EQ(display->period(), 2435u);
   EXPECT_EQ(display->video_mode(), 0x13);
   EXPECT_EQ(shots().back().retrace, 2435u);
   EXPECT_TRUE(display->poll_key());  // the key pressed at the start is still pending

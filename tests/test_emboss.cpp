@@ -346,7 +346,7 @@ TEST_F(EmbossFrame, LightsTheDrawPageIntoPageCAndPresentsIt) {
   // The lit picture is on the screen at once.
   EXPECT_EQ(std::memcmp(display.screen(), show->page_c.data(), 64000), 0);
   EXPECT_EQ(display.screen()[at(160, 99)], 160);
-  EXPECT_EQ(display.retraces(), 0u);  // presented without waiting
+  EXPECT_EQ(display.period(), 0u);  // presented without waiting
 }
 
 TEST_F(EmbossFrame, FrameTailRunsThePassOnlyOnceSwitchedOn) {

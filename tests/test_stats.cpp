@@ -18,12 +18,13 @@ std::string table_of(const std::vector<std::uint32_t>& keys) {
   HeadlessDisplay display;
   for (std::uint32_t key : keys) display.schedule_key(key);
   auto show = std::make_unique<Show>(display);
-  display.set_frame_source(&show->progress.frame);
+  PeriodTimer timer(&show->progress.frame);
+  display.set_timer(&timer);
   start_up(*show);
   char* text = nullptr;
   std::size_t size = 0;
   std::FILE* out = open_memstream(&text, &size);
-  print_stats(out, display, nullptr);
+  print_stats(out, timer, nullptr);
   std::fclose(out);
   std::string result(text, size);
   std::free(text);

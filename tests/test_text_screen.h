@@ -76,7 +76,7 @@ class PresentRecorder : public HeadlessDisplay {
   void present(const ImagePage& page) override {
     HeadlessDisplay::present(page);
     PresentShot shot;
-    shot.retrace = retraces();
+    shot.retrace = period();
     for (int row = 0; row < 25; ++row) shot.rows[row] = read_text_row(screen(), row);
     shot.band.assign(screen() + 180 * screen_width, screen() + picture_size);
     shot.text_ink = ink_colours(screen(), 0, 180);

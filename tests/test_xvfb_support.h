@@ -52,14 +52,27 @@ inline std::vector<std::string> changed_environment(const std::vector<EnvChange>
   return env;
 }
 
-// In the sanitizer build the leak check would fail every run: SDL's D-Bus
-// connection and the GL driver it loads leave a few blocks at exit in any SDL
-// program, even one that only opens and closes a window. Those are not this
-// program's to free, so the check is off for the window runs.
-inline std::vector<EnvChange> with_sanitizer_options(std::vector<EnvChange> env, std::string& storage) {
-  const char* old = std::getenv("ASAN_OPTIONS");
-  storage = std::string(old != nullptr ? old : "") + (old != nullptr && *old != '\0' ? ":" : "") + "detect_leaks=0";
-  env.emplace_back("ASAN_OPTIONS", storage.c_str());
+// In the sanitizer build the leak check runs on the window too, with what is
+// not this program's set aside by name: the system libraries' own leaks
+// (tests/sanitizer/leak_suppressions.txt), and memory the GL driver still
+// points to when SDL unloads it, the driver kept loaded to the end instead
+// (tests/sanitizer/keep_libraries_loaded.cpp, preloaded; the sanitizer then
+// allows a library before its own).
+inline std::string joined_option(const char* variable, const std::string& more, char separator) {
+  const char* old = std::getenv(variable);
+  return old != nullptr && *old != '\0' ? std::string(old) + separator + more : more;
+}
+
+inline std::vector<EnvChange> with_sanitizer_options(std::vector<EnvChange> env) {
+#ifdef RETRACE_KEEP_LIBRARIES_LOADED
+  static const std::string asan = joined_option("ASAN_OPTIONS", "verify_asan_link_order=0", ':');
+  static const std::string lsan =
+      joined_option("LSAN_OPTIONS", "suppressions=" RETRACE_LEAK_SUPPRESSIONS ":print_suppressions=0", ':');
+  static const std::string preload = joined_option("LD_PRELOAD", RETRACE_KEEP_LIBRARIES_LOADED, ':');
+  env.emplace_back("ASAN_OPTIONS", asan.c_str());
+  env.emplace_back("LSAN_OPTIONS", lsan.c_str());
+  env.emplace_back("LD_PRELOAD", preload.c_str());
+#endif
   return env;
 }
 
@@ -79,8 +92,7 @@ class Retrace {
     EXPECT_GE(err_fd, 0);
     err_path_ = name;
     args.insert(args.begin(), RETRACE_BINARY);
-    std::string asan_options;
-    std::vector<std::string> env_strings = changed_environment(with_sanitizer_options(env, asan_options));
+    std::vector<std::string> env_strings = changed_environment(with_sanitizer_options(env));
     std::vector<char*> argv = c_strings(args), envp = c_strings(env_strings);
     pid_ = fork();
     if (pid_ == 0) {

@@ -40,7 +40,6 @@ class GlPresenter : public Presenter {
   bool open(std::string& why_not);
   bool draw(const PresentFrame& frame, std::string& error) override;
   void output_size(int& w, int& h) const override { SDL_GL_GetDrawableSize(window_, &w, &h); }
-  bool has_vsync() const override { return vsync_; }
   const std::string& description() const override { return description_; }
 
  private:
@@ -71,7 +70,6 @@ class GlPresenter : public Presenter {
   std::uint32_t border_ = 0;   // colour 0 in layout_
   bool uploaded_crt_ = false;  // the texture holds crt_picture_
   GLint filter_ = GL_LINEAR;
-  bool vsync_ = false;
   OverlayTextures<GLuint> overlay_textures_;
   std::string description_;
 };
@@ -184,7 +182,7 @@ bool GlPresenter::open(std::string& why_not) {
   }
   // Wait for the monitor's refresh where the driver can; the show's pacing
   // does not depend on it.
-  vsync_ = SDL_GL_SetSwapInterval(1) == 0;
+  SDL_GL_SetSwapInterval(1);
 
   // Every look's program builds here, so that a fault in the shader shows at
   // the start rather than when a key changes the look; the wide ones, for a

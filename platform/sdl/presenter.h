@@ -38,8 +38,6 @@ class Presenter {
   // The drawing surface in pixels (more than the window's size in points on
   // a high-density screen).
   virtual void output_size(int& w, int& h) const = 0;
-  // Whether showing a frame waits for the monitor's refresh.
-  virtual bool has_vsync() const = 0;
   // How it draws, for --stats: "OpenGL 3.3 core (llvmpipe ...)".
   virtual const std::string& description() const = 0;
   // The renderer lost its textures (SDL_RENDER_DEVICE_RESET): make them anew.

@@ -29,7 +29,6 @@ class SdlPresenter : public Presenter {
   bool open(std::string& error);
   bool draw(const PresentFrame& frame, std::string& error) override;
   void output_size(int& w, int& h) const override;
-  bool has_vsync() const override { return vsync_; }
   const std::string& description() const override { return description_; }
   bool remake(std::string& error) override;
 
@@ -44,7 +43,6 @@ class SdlPresenter : public Presenter {
   SDL_Texture* enlarged_ = nullptr;  // the sharp look's whole-number enlargement
   int enlarged_w_ = 0, enlarged_h_ = 0;
   bool enlarged_stale_ = true;
-  bool vsync_ = false;
   std::vector<std::uint8_t> picture_pixels_ = std::vector<std::uint8_t>(picture_columns * picture_rows * 4);
   std::uint32_t border_ = 0;  // colour 0, bytes B, G, R, A
   OverlayTextures<SDL_Texture*> overlay_textures_;
@@ -73,7 +71,6 @@ bool SdlPresenter::open(std::string& error) {
   }
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(renderer_, &info) == 0) {
-    vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     description_ = std::string("SDL renderer (") + info.name + ")";
   } else {
     description_ = "SDL renderer";

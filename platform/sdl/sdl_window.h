@@ -97,7 +97,6 @@ class SdlWindow {
   // Destroys the window and stops SDL; the mailbox no longer wakes anything.
   void close();
   bool is_open() const { return window_ != nullptr; }
-  bool has_vsync() const { return presenter_ != nullptr && presenter_->has_vsync(); }
 
   // How the picture is drawn; any time, before or after open.
   void set_look(Look look);
