@@ -20,6 +20,7 @@
 #include "app/stats.h"
 #include "platform/colours.h"
 #include "platform/paced_display.h"
+#include "platform/period_timer.h"
 #include "runtime/show.h"
 #include "terminal/capabilities.h"
 #include "terminal/input_decoder.h"
@@ -85,7 +86,8 @@ extern "C" int retrace_play_in_terminal(const retrace::Options& options) {
   PacedDisplay display(&mailbox);
   for (std::uint32_t period : options.key_periods) display.schedule_key(period);
   auto show = std::make_unique<Show>(display);
-  display.set_frame_source(&show->progress.frame);
+  PeriodTimer timer(&show->progress.frame);
+  if (options.stats) display.set_timer(&timer);
   std::atomic<bool> show_ended{false};
   std::thread show_thread([&] {
     // The signals are this thread's to act on, not the show's.
@@ -188,7 +190,7 @@ extern "C" int retrace_play_in_terminal(const retrace::Options& options) {
     pacing.missed = paced.missed;
     pacing.mean_period_ns = static_cast<double>(paced.mean_period_ns);
     pacing.worst_period_ns = static_cast<double>(paced.worst_period_ns);
-    print_stats(stderr, display, &pacing);
+    print_stats(stderr, timer, &pacing);
     std::fprintf(stderr,
                  "terminal: %s at %dx%d cells: %llu pictures written, %llu periods dropped (the terminal was "
                  "still taking the picture before), %llu bytes, %.0f bytes/s\n",
