@@ -41,6 +41,9 @@ const char* usage_text() {
            "                       (in explore mode c changes it)\n"
            "  --integer-scale      in the window, make the picture a whole multiple of its\n"
            "                       200 rows tall (the largest that fits), 4:3 wide\n"
+           "  --renderer NAME      who draws the window's looks: gl (OpenGL), cpu (the\n"
+           "                       processor), auto (OpenGL where the graphics hardware draws\n"
+           "                       it, else the processor; the default)\n"
            "  --help               show this help\n"
            "  --version            show the version\n";
   }();
@@ -211,6 +214,12 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
       if (!value(v)) return false;
       if (!find_look(v, options.look)) {
         error = std::string("--look needs one of ") + look_names + ", not '" + v + "'";
+        return false;
+      }
+    } else if (arg == "--renderer") {
+      if (!value(v)) return false;
+      if (!find_renderer_choice(v, options.renderer)) {
+        error = std::string("--renderer needs one of ") + renderer_choice_names + ", not '" + v + "'";
         return false;
       }
     } else if (arg == "--integer-scale") {

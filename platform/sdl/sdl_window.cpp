@@ -213,28 +213,54 @@ bool SdlWindow::make_presenter(bool fullscreen, int width, int height, std::stri
     // into whatever the monitor runs at.
     flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   }
-  std::string why_not = "not tried";
-  if (!sdl_renderer_only_) {
+  const auto open_plain = [&] {
+    window_ = SDL_CreateWindow("retrace", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (window_ == nullptr) error = std::string("cannot open a window: ") + SDL_GetError();
+    return window_ != nullptr;
+  };
+  std::string why_not_gl;
+  if (!sdl_renderer_only_ && renderer_choice_ != RendererChoice::cpu) {
     // Nothing but colour: no depth or stencil buffer to allocate and clear.
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     window_ = SDL_CreateWindow("retrace", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                flags | SDL_WINDOW_OPENGL);
-    if (window_ != nullptr) presenter_ = make_gl_presenter(window_, why_not);
-    else why_not = SDL_GetError();
-    if (presenter_ != nullptr) return true;
-    // SDL's renderer then gets a window of its own: one made for OpenGL
-    // may not take another kind of renderer.
+    std::string software;
+    const bool take_software = renderer_choice_ == RendererChoice::gl;
+    if (window_ != nullptr) presenter_ = make_gl_presenter(window_, take_software, why_not_gl, software);
+    else why_not_gl = SDL_GetError();
+    if (presenter_ != nullptr) {
+      drawer_reason_ = take_software ? "--renderer gl" : "OpenGL is drawn by the graphics hardware";
+      return true;
+    }
+    // Another presenter then gets a window of its own: one made for OpenGL
+    // may not take another kind of drawing.
     if (window_ != nullptr) SDL_DestroyWindow(window_);
-    std::fprintf(stderr, "retrace: no OpenGL 3.3 or OpenGL ES 3.0 for the window (%s); drawing with SDL's "
-                 "renderer, where the crt look shows as sharp\n", why_not.c_str());
+    window_ = nullptr;
+    if (!software.empty()) drawer_reason_ = why_not_gl + "; --renderer gl to use it";
+    else
+      std::fprintf(stderr, "retrace: no OpenGL 3.3 or OpenGL ES 3.0 for the window (%s); the processor draws the "
+                   "looks\n", why_not_gl.c_str());
   }
-  window_ = SDL_CreateWindow("retrace", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
-  if (window_ == nullptr) {
-    error = std::string("cannot open a window: ") + SDL_GetError();
-    return false;
+  if (!sdl_renderer_only_) {
+    if (!open_plain()) return false;
+    std::string why_not;
+    presenter_ = make_cpu_presenter(window_, why_not);
+    if (presenter_ != nullptr) {
+      if (renderer_choice_ == RendererChoice::cpu) drawer_reason_ = "--renderer cpu";
+      else if (drawer_reason_.empty()) drawer_reason_ = "no OpenGL (" + why_not_gl + ")";
+      return true;
+    }
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    std::fprintf(stderr, "retrace: the processor cannot draw into the window (%s); drawing with SDL's renderer, "
+                 "where the crt look shows as sharp\n", why_not.c_str());
+    drawer_reason_ = "the processor cannot draw into the window (" + why_not + ")";
+  } else {
+    drawer_reason_ = "asked for";
   }
+  if (!open_plain()) return false;
   presenter_ = make_sdl_presenter(window_, error);
   return presenter_ != nullptr;
 }
@@ -319,7 +345,7 @@ SdlWindow::Input SdlWindow::pump(int timeout_ms) {
   // boot screen stands still for seconds at a time.
   if (mailbox_ != nullptr && mailbox_->take(incoming_pixels_, incoming_dac_, seen_))
     set_picture(incoming_pixels_.data(), incoming_dac_.data());
-  if (dirty_ && !input.lost && !draw()) input.lost = true;
+  if (dirty_ && !input.lost && !draw()) input.lost = input.draw_failed = true;
   return input;
 }
 
@@ -471,6 +497,7 @@ bool SdlWindow::draw() {
   frame.overlays = &overlays_;
   if (!presenter_->draw(frame, error_)) return false;
   picture_changed_ = dirty_ = false;
+  if (first_drawn_ == std::chrono::steady_clock::time_point{}) first_drawn_ = std::chrono::steady_clock::now();
 
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
   costs_[static_cast<std::size_t>(look_)].frame_ns.push_back(
