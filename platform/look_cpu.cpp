@@ -34,17 +34,18 @@ CpuTap to_cpu_tap(const AxisTaps& taps, int picture_pixels) {
   return tap;
 }
 
-// The pixels look's texture read: nearest at the screen pixel's centre, in
-// the single-precision steps of an interpolated coordinate.
+// The pixels look's texture read: the picture pixel under the screen
+// pixel's centre; a centre on a boundary takes the pixel after it.
 CpuTap nearest_tap(int picture_pixels, int screen_pixels, int screen_index) {
-  const float u = (static_cast<float>(screen_index) + 0.5f) / static_cast<float>(screen_pixels);
   CpuTap tap;
-  tap.index[0] = static_cast<std::uint16_t>(
-      std::clamp(static_cast<int>(std::floor(u * static_cast<float>(picture_pixels))), 0, picture_pixels - 1));
+  const std::int64_t under = (2 * std::int64_t{screen_index} + 1) * picture_pixels / (2 * std::int64_t{screen_pixels});
+  tap.index[0] = static_cast<std::uint16_t>(std::clamp<std::int64_t>(under, 0, picture_pixels - 1));
   return tap;
 }
 
 constexpr int picture_row_bytes = picture_columns * 4;
+
+double sinc(double x) { return x < 1e-4 ? 1.0 : std::sin(x) / x; }
 
 // Each picture row across the rectangle: for each screen column and byte,
 // the taps' bytes by their weights, in 256ths of a level.
@@ -74,13 +75,51 @@ void blend_down(const std::uint16_t* r0, std::uint32_t w0, const std::uint16_t* 
     out[i] = static_cast<std::uint8_t>((r0[i] * w0 + r1[i] * w1 + r2[i] * w2 + 32768u) >> 16);
 }
 
+// The same for the crt look, in quarter levels.
+constexpr unsigned quarter_shift = 8 - 2;
+static_assert(crt_level_steps == 1 << (8 - quarter_shift));
+RETRACE_AVX2_CLONES
+void round_down_quarters(const std::uint16_t* across, int count, std::uint16_t* out) {
+  for (int i = 0; i < count; ++i) out[i] = static_cast<std::uint16_t>((across[i] + (1u << (quarter_shift - 1))) >> quarter_shift);
+}
+RETRACE_AVX2_CLONES
+void blend_down_quarters(const std::uint16_t* r0, std::uint32_t w0, const std::uint16_t* r1, std::uint32_t w1,
+                         const std::uint16_t* r2, std::uint32_t w2, int count, std::uint16_t* out) {
+  constexpr unsigned shift = 8 + quarter_shift;
+  for (int i = 0; i < count; ++i)
+    out[i] = static_cast<std::uint16_t>((r0[i] * w0 + r1[i] * w1 + r2[i] * w2 + (1u << (shift - 1))) >> shift);
+}
+
 // The crt look's levels through the row's tables.
-void crt_through_tables(const std::uint8_t* levels, const std::uint16_t* table_of_byte, const std::uint8_t* tables,
+void crt_through_tables(const std::uint16_t* levels, const std::uint16_t* table_of_byte, const std::uint8_t* tables,
                         int count, std::uint8_t* out) {
   for (int i = 0; i < count; ++i) out[i] = tables[table_of_byte[i] + levels[i]];
 }
 
-double sinc(double x) { return x < 1e-4 ? 1.0 : std::sin(x) / x; }
+// The crt look at one screen row: the beam's harmonics at this size, and
+// where the row is on its line.
+struct CrtRow {
+  double first, second, c;
+};
+
+CrtRow crt_row(int row, int rect_h) {
+  constexpr double pi = 3.14159265358979323846;
+  const double line = rect_h / crt_beam_lines;  // screen pixels per beam line
+  CrtRow r;
+  r.first = crt_beam_depth * std::clamp(line - 2.0, 0.0, 1.0) * sinc(pi / line);
+  r.second = crt_beam_edge * std::clamp(line / 2.0 - 2.0, 0.0, 1.0) * sinc(2.0 * pi / line);
+  r.c = std::cos(4.0 * pi * (row + 0.5) * picture_rows / rect_h);
+  return r;
+}
+
+std::uint8_t crt_level_at(double level, const CrtRow& r, bool own_stripe) {
+  const double l = level / 255.0;
+  const double light = l * l;
+  const double narrow = 1.0 - crt_beam_spread * light;
+  const double beam = 1.0 - r.first * narrow * r.c + r.second * narrow * narrow * (2.0 * r.c * r.c - 1.0);
+  const double mask = (own_stripe ? 1.0 : crt_mask_other) * 3.0 / (1.0 + 2.0 * crt_mask_other);
+  return static_cast<std::uint8_t>(std::lrint(std::sqrt(std::min(light * beam * mask * crt_level_gain, 1.0)) * 255.0));
+}
 
 }  // namespace
 
@@ -96,19 +135,9 @@ std::vector<CpuTap> cpu_look_taps(Look look, bool along_lines, int picture_pixel
   return taps;
 }
 
-std::uint8_t crt_level(int level, int row, int rect_h, bool own_stripe) {
+std::uint8_t crt_level(double level, int row, int rect_h, bool own_stripe) {
   // The shader's steps (look_shader.glsl), in double precision.
-  constexpr double pi = 3.14159265358979323846;
-  const double line = rect_h / crt_beam_lines;  // screen pixels per beam line
-  const double first = crt_beam_depth * std::clamp(line - 2.0, 0.0, 1.0) * sinc(pi / line);
-  const double second = crt_beam_edge * std::clamp(line / 2.0 - 2.0, 0.0, 1.0) * sinc(2.0 * pi / line);
-  const double c = std::cos(4.0 * pi * (row + 0.5) * picture_rows / rect_h);
-  const double l = level / 255.0;
-  const double light = l * l;
-  const double narrow = 1.0 - crt_beam_spread * light;
-  const double beam = 1.0 - first * narrow * c + second * narrow * narrow * (2.0 * c * c - 1.0);
-  const double mask = (own_stripe ? 1.0 : crt_mask_other) * 3.0 / (1.0 + 2.0 * crt_mask_other);
-  return static_cast<std::uint8_t>(std::lrint(std::sqrt(std::min(light * beam * mask * crt_level_gain, 1.0)) * 255.0));
+  return crt_level_at(level, crt_row(row, rect_h), own_stripe);
 }
 
 CpuLookPlan make_cpu_look_plan(Look look, ColourLayout layout, int surface_w, int surface_h, const ScreenRect& rect) {
@@ -124,13 +153,16 @@ CpuLookPlan make_cpu_look_plan(Look look, ColourLayout layout, int surface_w, in
   plan.across.resize(row_bytes * picture_rows);
   plan.row.resize(row_bytes);
   if (look == Look::crt) {
-    plan.crt_levels.resize(static_cast<std::size_t>(std::max(rect.h, 0)) * 3 * 256);
+    constexpr int n = crt_table_size;
+    plan.crt_levels.resize(static_cast<std::size_t>(std::max(rect.h, 0)) * 3 * n);
     for (int y = 0; y < rect.h; ++y) {
-      std::uint8_t* tables = plan.crt_levels.data() + static_cast<std::size_t>(y) * 3 * 256;
-      for (int level = 0; level < 256; ++level) {
-        tables[level] = crt_level(level, y, rect.h, true);
-        tables[256 + level] = crt_level(level, y, rect.h, false);
-        tables[512 + level] = 255;
+      std::uint8_t* tables = plan.crt_levels.data() + static_cast<std::size_t>(y) * 3 * n;
+      const CrtRow row = crt_row(y, rect.h);
+      for (int q = 0; q < n; ++q) {
+        const double level = static_cast<double>(q) / crt_level_steps;
+        tables[q] = crt_level_at(level, row, true);
+        tables[n + q] = crt_level_at(level, row, false);
+        tables[2 * n + q] = 255;
       }
     }
     // The grille: red, green and blue stripes one screen column each, from
@@ -141,7 +173,7 @@ CpuLookPlan make_cpu_look_plan(Look look, ColourLayout layout, int surface_w, in
       const std::uint8_t own = stripe == 0 ? layout.red : stripe == 1 ? layout.green : layout.blue;
       for (int k = 0; k < 4; ++k)
         plan.crt_table_of_byte[static_cast<std::size_t>(x) * 4 + k] =
-            static_cast<std::uint16_t>(k == layout.alpha ? 512 : k == own ? 0 : 256);
+            static_cast<std::uint16_t>((k == layout.alpha ? 2 : k == own ? 0 : 1) * crt_table_size);
     }
   }
   return plan;
@@ -163,29 +195,35 @@ void draw_cpu_look(CpuLookPlan& plan, const std::uint8_t* picture, std::uint8_t*
 
   const bool crt = plan.look == Look::crt;
   const CpuTap* previous = nullptr;
+  const auto row_of = [&](const CpuTap& t, int j) {
+    return plan.across.data() + static_cast<std::size_t>(t.index[j]) * row_bytes;
+  };
   for (int y = 0; y < r.h; ++y) {
     const CpuTap& t = plan.rows[static_cast<std::size_t>(y)];
     std::uint8_t* out = surface + static_cast<std::ptrdiff_t>(r.y + y) * pitch + static_cast<std::ptrdiff_t>(r.x) * 4;
     // A row that takes what the one above took is the same row, but for the
     // crt look's tables, which differ down every beam line.
     const bool same = previous != nullptr && *previous == t;
-    if (!same || crt) {
-      std::uint8_t* levels = crt ? plan.row.data() : out;
-      if (same) {
-        // plan.row holds this row's levels already.
-      } else if (t.weight[0] == 256) {
-        round_down(plan.across.data() + static_cast<std::size_t>(t.index[0]) * row_bytes, row_bytes, levels);
-      } else {
-        const auto row_of = [&](int j) { return plan.across.data() + static_cast<std::size_t>(t.index[j]) * row_bytes; };
-        blend_down(row_of(0), t.weight[0], row_of(1), t.weight[1], row_of(2), t.weight[2], row_bytes, levels);
-      }
-      if (crt)
-        crt_through_tables(levels, plan.crt_table_of_byte.data(),
-                           plan.crt_levels.data() + static_cast<std::size_t>(y) * 3 * 256, row_bytes, out);
-    } else {
-      std::memcpy(out, out - pitch, static_cast<std::size_t>(row_bytes));
-    }
     previous = &t;
+    if (crt) {
+      std::uint16_t* levels = plan.row.data();
+      if (same) {
+        // `levels` holds this row's already.
+      } else if (t.weight[0] == 256) {
+        round_down_quarters(row_of(t, 0), row_bytes, levels);
+      } else {
+        blend_down_quarters(row_of(t, 0), t.weight[0], row_of(t, 1), t.weight[1], row_of(t, 2), t.weight[2], row_bytes,
+                            levels);
+      }
+      crt_through_tables(levels, plan.crt_table_of_byte.data(),
+                         plan.crt_levels.data() + static_cast<std::size_t>(y) * 3 * crt_table_size, row_bytes, out);
+    } else if (same) {
+      std::memcpy(out, out - pitch, static_cast<std::size_t>(row_bytes));
+    } else if (t.weight[0] == 256) {
+      round_down(row_of(t, 0), row_bytes, out);
+    } else {
+      blend_down(row_of(t, 0), t.weight[0], row_of(t, 1), t.weight[1], row_of(t, 2), t.weight[2], row_bytes, out);
+    }
   }
 }
 

@@ -50,10 +50,14 @@ inline constexpr float crt_spot_span = 0.45f;
 inline constexpr double crt_mask_other = 0.72;
 inline constexpr double crt_level_gain = 1.1;
 
-// What the crt look makes of a sampled level (0-255) at screen row `row` of
-// a picture `rect_h` rows tall, for the colour whose stripe the screen column
-// is (`own_stripe`) or another one.
-std::uint8_t crt_level(int level, int row, int rect_h, bool own_stripe);
+// What the crt look makes of a sampled level (0-255, with a fraction) at
+// screen row `row` of a picture `rect_h` rows tall, for the colour whose
+// stripe the screen column is (`own_stripe`) or another one.
+std::uint8_t crt_level(double level, int row, int rect_h, bool own_stripe);
+// The crt look's tables take the sampled level in quarters: the look's
+// steepest slope is some 1.6, so whole levels would round to two apart.
+inline constexpr int crt_level_steps = 4;
+inline constexpr int crt_table_size = 255 * crt_level_steps + 1;
 
 // Everything that depends on the look and the size alone, and room for the
 // work of a draw.
@@ -63,16 +67,16 @@ struct CpuLookPlan {
   int surface_w = 0, surface_h = 0;
   ScreenRect rect;
   std::vector<CpuTap> columns, rows;  // for each screen column and row of rect
-  // crt: for each row of rect, 3 x 256 levels: for the colour of the column's
-  // stripe, for the other two, and for the alpha byte (all 255).
+  // crt: for each row of rect, 3 tables of crt_table_size levels: for the
+  // colour of the column's stripe, for the other two, and for the alpha byte
+  // (all 255).
   std::vector<std::uint8_t> crt_levels;
-  // crt: for each byte of a row of rect, which of the three tables it takes
-  // (0, 256 or 512).
+  // crt: for each byte of a row of rect, the table it takes (its first entry).
   std::vector<std::uint16_t> crt_table_of_byte;
-  // Work: each picture row stretched across (in 256ths of a level), one
-  // screen row's levels.
+  // Work: each picture row stretched across (in 256ths of a level); for crt,
+  // one screen row's sampled levels in quarters.
   std::vector<std::uint16_t> across;
-  std::vector<std::uint8_t> row;
+  std::vector<std::uint16_t> row;
 };
 
 // The plan for a look on a surface of w x h with the picture at `rect`

@@ -123,9 +123,14 @@ void main() {
 #if LOOK == 0
   fragment = vec4(area_sample(v_picture, v_span, v_per_span), 1.0);
 #elif LOOK == 1
-  // Nothing but a fetch at an interpolated coordinate: software renderers
-  // have fast paths for that.
-  fragment = texture(u_image, v_uv);
+  // The picture pixel under the fragment's centre, found in whole numbers:
+  // a centre on a boundary between two (at some sizes a whole column or
+  // row of them) then takes the one after it on every renderer, as the
+  // window's drawing on the processor does, rather than whichever the
+  // rounding of an interpolated coordinate gives.
+  ivec2 screen = ivec2(int(gl_FragCoord.x), int(u_surface.y - gl_FragCoord.y));  // from the top-left
+  ivec2 at = ((screen - ivec2(u_rect.xy)) * 2 + 1) * ivec2(u_picture) / (ivec2(u_rect.zw) * 2);
+  fragment = vec4(picture_pixel(at), 1.0);
 #else
   // crt: the picture sampled as in the sharp look, the span along a line
   // widened to the beam's spot. Light adds up linearly; the picture's levels
