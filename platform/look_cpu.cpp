@@ -15,10 +15,15 @@ namespace {
 CpuTap to_cpu_tap(const AxisTaps& taps, int picture_pixels) {
   int weights[3];
   for (int t = 0; t < 3; ++t) weights[t] = static_cast<int>(std::lrint(taps.share[t] * 256.0f));
-  // The middle one takes what rounding the others left over; for two taps
-  // the first takes it, as a bilinear blend weighs its two by w and 1 - w.
-  if (taps.share[2] == 0) weights[0] = 256 - weights[1];
-  else weights[1] = 256 - weights[0] - weights[2];
+  if (taps.share[2] == 0) {
+    // Two taps, as a texture unit blends them: the second's weight rounded
+    // (halves up), the first's what is left.
+    weights[1] = static_cast<int>(std::floor(taps.share[1] * 256.0f + 0.5f));
+    weights[0] = 256 - weights[1];
+  } else {
+    // The middle one takes what rounding the others left over.
+    weights[1] = 256 - weights[0] - weights[2];
+  }
   CpuTap tap;
   int n = 0;
   for (int t = 0; t < 3; ++t) {
@@ -50,12 +55,18 @@ double sinc(double x) { return x < 1e-4 ? 1.0 : std::sin(x) / x; }
 // Each picture row across the rectangle: for each screen column and byte,
 // the taps' bytes by their weights, in 256ths of a level.
 RETRACE_AVX2_CLONES
-void stretch_across(const CpuTap* columns, int count, const std::uint8_t* source, std::uint16_t* out) {
+void stretch_across(const CpuTap* columns, int count, const std::uint8_t* source, bool bilinear, std::uint16_t* out) {
   for (int x = 0; x < count; ++x) {
     const CpuTap& t = columns[x];
     const std::uint8_t* a = source + t.index[0] * 4;
     const std::uint8_t* b = source + t.index[1] * 4;
     const std::uint8_t* c = source + t.index[2] * 4;
+    if (bilinear) {
+      // A texture unit's blend of two: rounded to a level across, and again down.
+      for (int k = 0; k < 4; ++k)
+        out[x * 4 + k] = static_cast<std::uint16_t>(((a[k] * t.weight[0] + b[k] * t.weight[1] + 128u) >> 8) << 8);
+      continue;
+    }
     for (int k = 0; k < 4; ++k)
       out[x * 4 + k] = static_cast<std::uint16_t>(a[k] * t.weight[0] + b[k] * t.weight[1] + c[k] * t.weight[2]);
   }
@@ -70,7 +81,14 @@ void round_down(const std::uint16_t* across, int count, std::uint8_t* out) {
 // A screen row that takes two or three: their blend, rounded.
 RETRACE_AVX2_CLONES
 void blend_down(const std::uint16_t* r0, std::uint32_t w0, const std::uint16_t* r1, std::uint32_t w1,
-                const std::uint16_t* r2, std::uint32_t w2, int count, std::uint8_t* out) {
+                const std::uint16_t* r2, std::uint32_t w2, bool bilinear, int count, std::uint8_t* out) {
+  if (bilinear) {
+    for (int i = 0; i < count; ++i) {
+      const unsigned a = r0[i] >> 8u, b = r1[i] >> 8u;
+      out[i] = static_cast<std::uint8_t>((a * w0 + b * w1 + 128u) >> 8);
+    }
+    return;
+  }
   for (int i = 0; i < count; ++i)
     out[i] = static_cast<std::uint8_t>((r0[i] * w0 + r1[i] * w1 + r2[i] * w2 + 32768u) >> 16);
 }
@@ -84,8 +102,16 @@ void round_down_quarters(const std::uint16_t* across, int count, std::uint16_t* 
 }
 RETRACE_AVX2_CLONES
 void blend_down_quarters(const std::uint16_t* r0, std::uint32_t w0, const std::uint16_t* r1, std::uint32_t w1,
-                         const std::uint16_t* r2, std::uint32_t w2, int count, std::uint16_t* out) {
+                         const std::uint16_t* r2, std::uint32_t w2, bool bilinear, int count, std::uint16_t* out) {
   constexpr unsigned shift = 8 + quarter_shift;
+  if (bilinear) {
+    // The rows hold whole levels (stretch_across); their blend is rounded to one.
+    for (int i = 0; i < count; ++i) {
+      const unsigned a = r0[i] >> 8u, b = r1[i] >> 8u;
+      out[i] = static_cast<std::uint16_t>(((a * w0 + b * w1 + 128u) >> 8) << (8 - quarter_shift));
+    }
+    return;
+  }
   for (int i = 0; i < count; ++i)
     out[i] = static_cast<std::uint16_t>((r0[i] * w0 + r1[i] * w1 + r2[i] * w2 + (1u << (shift - 1))) >> shift);
 }
@@ -149,6 +175,7 @@ CpuLookPlan make_cpu_look_plan(Look look, ColourLayout layout, int surface_w, in
   plan.rect = rect;
   plan.columns = cpu_look_taps(look, true, picture_columns, rect.w);
   plan.rows = cpu_look_taps(look, false, picture_rows, rect.h);
+  plan.bilinear = look != Look::pixels && rect.w >= picture_columns && rect.h >= picture_rows;
   const auto row_bytes = static_cast<std::size_t>(std::max(rect.w, 0)) * 4;
   plan.across.resize(row_bytes * picture_rows);
   plan.row.resize(row_bytes);
@@ -190,7 +217,7 @@ void draw_cpu_look(CpuLookPlan& plan, const std::uint8_t* picture, std::uint8_t*
       if (t.weight[j] != 0) needed[t.index[j]] = true;
   for (int y = 0; y < picture_rows; ++y)
     if (needed[y])
-      stretch_across(plan.columns.data(), r.w, picture + y * picture_row_bytes,
+      stretch_across(plan.columns.data(), r.w, picture + y * picture_row_bytes, plan.bilinear,
                      plan.across.data() + static_cast<std::size_t>(y) * row_bytes);
 
   const bool crt = plan.look == Look::crt;
@@ -212,8 +239,8 @@ void draw_cpu_look(CpuLookPlan& plan, const std::uint8_t* picture, std::uint8_t*
       } else if (t.weight[0] == 256) {
         round_down_quarters(row_of(t, 0), row_bytes, levels);
       } else {
-        blend_down_quarters(row_of(t, 0), t.weight[0], row_of(t, 1), t.weight[1], row_of(t, 2), t.weight[2], row_bytes,
-                            levels);
+        blend_down_quarters(row_of(t, 0), t.weight[0], row_of(t, 1), t.weight[1], row_of(t, 2), t.weight[2],
+                            plan.bilinear, row_bytes, levels);
       }
       crt_through_tables(levels, plan.crt_table_of_byte.data(),
                          plan.crt_levels.data() + static_cast<std::size_t>(y) * 3 * crt_table_size, row_bytes, out);
@@ -222,7 +249,8 @@ void draw_cpu_look(CpuLookPlan& plan, const std::uint8_t* picture, std::uint8_t*
     } else if (t.weight[0] == 256) {
       round_down(row_of(t, 0), row_bytes, out);
     } else {
-      blend_down(row_of(t, 0), t.weight[0], row_of(t, 1), t.weight[1], row_of(t, 2), t.weight[2], row_bytes, out);
+      blend_down(row_of(t, 0), t.weight[0], row_of(t, 1), t.weight[1], row_of(t, 2), t.weight[2], plan.bilinear,
+                 row_bytes, out);
     }
   }
 }

@@ -67,6 +67,12 @@ struct CpuLookPlan {
   int surface_w = 0, surface_h = 0;
   ScreenRect rect;
   std::vector<CpuTap> columns, rows;  // for each screen column and row of rect
+  // At least as large as the picture, each screen pixel takes two picture
+  // pixels a way at most, and the shader blends them with one bilinear
+  // texture read: rounded to a whole level across, then down, as texture
+  // units do (Mesa's does exactly that). Smaller, it adds up to three a way
+  // in single precision; here in 256ths, rounded once.
+  bool bilinear = true;
   // crt: for each row of rect, 3 tables of crt_table_size levels: for the
   // colour of the column's stripe, for the other two, and for the alpha byte
   // (all 255).
