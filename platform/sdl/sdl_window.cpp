@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl_window.h"
 
 #include <SDL.h>
+#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -119,6 +120,23 @@ extern "C" int on_display_lost(Display*) {
 namespace {
 XIOErrorHandler handler_before_window = nullptr;  // put back when the window closes
 bool display_lost_handler_set = false;
+
+// Whether the machine has a graphics device that OpenGL could draw with: a
+// DRM node (Mesa's drivers, virtual machines' GPUs), NVIDIA's own, or the
+// one Windows lends its Linux subsystem. Without one OpenGL can only be
+// drawn in software, and finding that out by making a context would cost
+// the first picture some 70 ms.
+bool graphics_device_present() {
+  if (access("/dev/nvidia0", F_OK) == 0 || access("/dev/dxg", F_OK) == 0) return true;
+  DIR* dri = opendir("/dev/dri");
+  if (dri == nullptr) return false;
+  bool found = false;
+  while (const dirent* entry = readdir(dri)) {
+    if (std::strncmp(entry->d_name, "card", 4) == 0 || std::strncmp(entry->d_name, "renderD", 7) == 0) found = true;
+  }
+  closedir(dri);
+  return found;
+}
 }  // namespace
 
 bool SdlWindow::open(bool fullscreen, FrameMailbox& mailbox, std::string& error) {
@@ -219,7 +237,9 @@ bool SdlWindow::make_presenter(bool fullscreen, int width, int height, std::stri
     return window_ != nullptr;
   };
   std::string why_not_gl;
-  if (!sdl_renderer_only_ && renderer_choice_ != RendererChoice::cpu) {
+  const bool no_device = renderer_choice_ == RendererChoice::automatic && !graphics_device_present();
+  if (no_device) drawer_reason_ = "no graphics device for OpenGL to draw with (/dev/dri), so it would be drawn in software";
+  if (!sdl_renderer_only_ && renderer_choice_ != RendererChoice::cpu && !no_device) {
     // Nothing but colour: no depth or stencil buffer to allocate and clear.
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
