@@ -116,10 +116,17 @@ void blend_down_quarters(const std::uint16_t* r0, std::uint32_t w0, const std::u
     out[i] = static_cast<std::uint16_t>((r0[i] * w0 + r1[i] * w1 + r2[i] * w2 + (1u << (shift - 1))) >> shift);
 }
 
-// The crt look's levels through the row's tables.
+// The crt look's levels through the row's tables, but for the alpha byte,
+// which is opaque. `count` is in pixels.
 void crt_through_tables(const std::uint16_t* levels, const std::uint16_t* table_of_byte, const std::uint8_t* tables,
-                        int count, std::uint8_t* out) {
-  for (int i = 0; i < count; ++i) out[i] = tables[table_of_byte[i] + levels[i]];
+                        const ColourLayout& layout, int count, std::uint8_t* out) {
+  const int r = layout.red, g = layout.green, b = layout.blue, a = layout.alpha;
+  for (int x = 0; x < count; ++x, levels += 4, table_of_byte += 4, out += 4) {
+    out[r] = tables[table_of_byte[r] + levels[r]];
+    out[g] = tables[table_of_byte[g] + levels[g]];
+    out[b] = tables[table_of_byte[b] + levels[b]];
+    out[a] = 255;
+  }
 }
 
 // The crt look at one screen row: the beam's harmonics at this size, and
@@ -243,7 +250,8 @@ void draw_cpu_look(CpuLookPlan& plan, const std::uint8_t* picture, std::uint8_t*
                             plan.bilinear, row_bytes, levels);
       }
       crt_through_tables(levels, plan.crt_table_of_byte.data(),
-                         plan.crt_levels.data() + static_cast<std::size_t>(y) * 3 * crt_table_size, row_bytes, out);
+                         plan.crt_levels.data() + static_cast<std::size_t>(y) * 3 * crt_table_size, plan.layout, r.w,
+                         out);
     } else if (same) {
       std::memcpy(out, out - pitch, static_cast<std::size_t>(row_bytes));
     } else if (t.weight[0] == 256) {

@@ -333,29 +333,6 @@ TEST(WindowLooks, CrtDrawsFourHundredLinesWhereThereIsRoomAndKeepsTheBrightness)
   }
 }
 
-TEST(WindowLooks, WithoutOpenGLTheWindowSaysSoOnceAndTheProcessorDrawsTheLooks) {
-  // An X server without GLX: no OpenGL context can be made.
-  const WindowCase& c = window_cases[0];
-  const ShowPictures::Stretch& picture = picture_of(boot_period);
-  Xvfb server(c.screen_w, c.screen_h, {"-extension", "GLX"});
-  if (!server.running()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
-  testing::Retrace retrace(explore_at(boot_period, "sharp", false), on_server(server));
-  XConnection x(server.display());
-  const unsigned long window = wait_for_window(x, retrace);
-  ASSERT_NE(window, 0u) << retrace.error_text() << "; windows: " << x.describe_windows();
-  const Image shot = screenshot_when(x, window, retrace, [&](const Image& s) { return shows_lit_pixels(s, picture, false); });
-  ASSERT_TRUE(shows_lit_pixels(shot, picture, false));
-  const std::string text = retrace.error_text();
-  EXPECT_EQ(text.rfind("retrace: ", 0), 0u) << text;
-  EXPECT_NE(text.find("no OpenGL"), std::string::npos) << text;
-  EXPECT_NE(text.find("the processor draws the looks"), std::string::npos) << text;
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << "one line: " << text;
-  const Evenness e = measure_evenness(shot, picture, picture_rect(shot.w, shot.h, false));
-  EXPECT_GE(e.rows, 50);
-  EXPECT_LE(e.worst, 0.35);
-  interrupt(retrace);
-}
-
 // Overlays, drawn by an SdlWindow in a child process (SDL and the GL driver
 // then live and die there) over a picture of one colour.
 struct PresenterCase {
@@ -606,6 +583,37 @@ TEST(WindowLooks, AutoTakesTheProcessorWhereOpenGLIsDrawnInSoftware) {
   shoot_each_look(server, RendererChoice::automatic, false, [&](Look, const std::string& drawer) {
     EXPECT_EQ(drawer.rfind("the processor", 0), 0u) << drawer;
     EXPECT_NE(drawer.find("drawn in software"), std::string::npos) << drawer;
+  });
+}
+
+
+TEST(WindowLooks, WithoutOpenGLTheWindowSaysSoOnceAndTheProcessorDrawsTheLooks) {
+  // An X server without GLX: no OpenGL context can be made, even when asked
+  // for by name.
+  Xvfb server(1024, 768, {"-extension", "GLX"});
+  if (!server.running()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+  {
+    testing::Retrace retrace({"--renderer", "gl"}, on_server(server));
+    XConnection x(server.display());
+    const unsigned long window = wait_for_window(x, retrace);
+    ASSERT_NE(window, 0u) << retrace.error_text() << "; windows: " << x.describe_windows();
+    interrupt(retrace);
+    const std::string text = retrace.error_text();
+    EXPECT_EQ(text.rfind("retrace: no OpenGL", 0), 0u) << text;
+    EXPECT_NE(text.find("the processor draws the looks"), std::string::npos) << text;
+    EXPECT_EQ(text.find('\n'), text.find("\nretrace: interrupted")) << "one line, then the interrupt's: " << text;
+  }
+  XConnection x(server.display());
+  shoot_each_look(server, RendererChoice::gl, false, [&](Look look, const std::string& drawer) {
+    EXPECT_EQ(drawer.rfind("the processor", 0), 0u) << drawer;
+    EXPECT_NE(drawer.find("no OpenGL"), std::string::npos) << drawer;
+    // Drawn: the random picture's colours, not a blank window.
+    const Image shot = x.grab(x.find_window("retrace"));
+    ASSERT_EQ(shot.w, 1024);
+    int lit_pixels = 0;
+    for (int y = 0; y < shot.h; y += 16)
+      for (int px = 0; px < shot.w; px += 16) lit_pixels += lit(shot.at(px, y));
+    EXPECT_GT(lit_pixels, 64 * 48 / 4) << look_name(look);
   });
 }
 

@@ -43,6 +43,7 @@ class CpuPresenter : public Presenter {
   bool remake(std::string& error) override {
     (void)error;
     stale_ = true;
+    border_valid_ = false;
     return true;
   }
 
@@ -56,6 +57,9 @@ class CpuPresenter : public Presenter {
   const SDL_Surface* surface_ = nullptr;  // the one drawn into last
   bool stale_ = true;                     // the surface does not hold the look
   bool had_overlays_ = false;
+  std::uint32_t border_drawn_ = 0;  // the border's colour in the surface
+  bool border_valid_ = false;       // the surface's border is border_drawn_
+  bool whole_ = true;               // the last draw changed more than the picture
   ColourLayout layout_ = bgra_layout;
   std::vector<std::uint8_t> picture_ = std::vector<std::uint8_t>(picture_columns * picture_rows * 4);
   std::vector<std::uint8_t> crt_picture_ = std::vector<std::uint8_t>(picture_columns * picture_rows * 4);
@@ -116,21 +120,31 @@ bool CpuPresenter::draw(const PresentFrame& frame, std::string& error) {
     plan_ = make_cpu_look_plan(frame.look, layout_, surface->w, surface->h, rect);
     have_plan_ = true;
     stale_ = true;
+    border_valid_ = false;
   }
   if (frame.picture_changed || new_layout) {
     border_ = expand_picture(frame, layout_, picture_.data());
     stale_ = true;
   }
-  if (surface != surface_) stale_ = true;
+  if (surface != surface_) {
+    stale_ = true;
+    border_valid_ = false;
+  }
   const bool overlays = frame.overlays != nullptr && !frame.overlays->empty();
 
+  // Nothing new to draw (the window was exposed, say): all of it shown again.
+  whole_ = true;
   if (stale_ || overlays || had_overlays_) {
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
       error = std::string("cannot write to the window's surface: ") + SDL_GetError();
       return false;
     }
     auto* pixels = static_cast<std::uint8_t*>(surface->pixels);
-    fill_cpu_border(plan_, border_, pixels, surface->pitch);
+    // The border only when it changed, or overlays may have been over it.
+    whole_ = !border_valid_ || border_ != border_drawn_ || overlays || had_overlays_ || frame.window_changed;
+    if (whole_) fill_cpu_border(plan_, border_, pixels, surface->pitch);
+    border_drawn_ = border_;
+    border_valid_ = true;
     if (frame.look == Look::crt) make_crt_picture(picture_.data(), crt_picture_.data());
     draw_cpu_look(plan_, frame.look == Look::crt ? crt_picture_.data() : picture_.data(), pixels, surface->pitch);
     if (overlays) {
@@ -141,7 +155,11 @@ bool CpuPresenter::draw(const PresentFrame& frame, std::string& error) {
     stale_ = false;
   }
   had_overlays_ = overlays;
-  if (SDL_UpdateWindowSurface(window_) != 0) {
+  // What changed goes to the window system: the picture alone where the
+  // border stayed as it was, a quarter less to copy at 16:9.
+  const SDL_Rect changed{plan_.rect.x, plan_.rect.y, plan_.rect.w, plan_.rect.h};
+  if ((whole_ || changed.w <= 0 || changed.h <= 0 ? SDL_UpdateWindowSurface(window_)
+                                                  : SDL_UpdateWindowSurfaceRects(window_, &changed, 1)) != 0) {
     error = std::string("cannot show the window's surface: ") + SDL_GetError();
     return false;
   }
