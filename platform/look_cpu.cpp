@@ -145,14 +145,6 @@ CrtRow crt_row(int row, int rect_h) {
   return r;
 }
 
-std::uint8_t crt_level_at(double level, const CrtRow& r, bool own_stripe) {
-  const double l = level / 255.0;
-  const double light = l * l;
-  const double narrow = 1.0 - crt_beam_spread * light;
-  const double beam = 1.0 - r.first * narrow * r.c + r.second * narrow * narrow * (2.0 * r.c * r.c - 1.0);
-  const double mask = (own_stripe ? 1.0 : crt_mask_other) * 3.0 / (1.0 + 2.0 * crt_mask_other);
-  return static_cast<std::uint8_t>(std::lrint(std::sqrt(std::min(light * beam * mask * crt_level_gain, 1.0)) * 255.0));
-}
 
 }  // namespace
 
@@ -168,10 +160,6 @@ std::vector<CpuTap> cpu_look_taps(Look look, bool along_lines, int picture_pixel
   return taps;
 }
 
-std::uint8_t crt_level(double level, int row, int rect_h, bool own_stripe) {
-  // The shader's steps (look_shader.glsl), in double precision.
-  return crt_level_at(level, crt_row(row, rect_h), own_stripe);
-}
 
 CpuLookPlan make_cpu_look_plan(Look look, ColourLayout layout, int surface_w, int surface_h, const ScreenRect& rect) {
   CpuLookPlan plan;
@@ -189,13 +177,24 @@ CpuLookPlan make_cpu_look_plan(Look look, ColourLayout layout, int surface_w, in
   if (look == Look::crt) {
     constexpr int n = crt_table_size;
     plan.crt_levels.resize(static_cast<std::size_t>(std::max(rect.h, 0)) * 3 * n);
+    std::vector<double> lights(n);
+    for (int q = 0; q < n; ++q) {
+      const double l = static_cast<double>(q) / crt_level_steps / 255.0;
+      lights[static_cast<std::size_t>(q)] = l * l;
+    }
+    const double own_mask = 3.0 / (1.0 + 2.0 * crt_mask_other), other_mask = crt_mask_other * own_mask;
     for (int y = 0; y < rect.h; ++y) {
       std::uint8_t* tables = plan.crt_levels.data() + static_cast<std::size_t>(y) * 3 * n;
+      // The shader's steps (look_shader.glsl) in double precision, what
+      // depends on the level alone out of the loop: a window's first
+      // picture waits for these tables.
       const CrtRow row = crt_row(y, rect.h);
+      const double down = row.first * row.c, edge = row.second * (2.0 * row.c * row.c - 1.0);
       for (int q = 0; q < n; ++q) {
-        const double level = static_cast<double>(q) / crt_level_steps;
-        tables[q] = crt_level_at(level, row, true);
-        tables[n + q] = crt_level_at(level, row, false);
+        const double light = lights[static_cast<std::size_t>(q)], narrow = 1.0 - crt_beam_spread * light;
+        const double lit = light * (1.0 - down * narrow + edge * narrow * narrow) * crt_level_gain;
+        tables[q] = static_cast<std::uint8_t>(std::sqrt(std::min(lit * own_mask, 1.0)) * 255.0 + 0.5);
+        tables[n + q] = static_cast<std::uint8_t>(std::sqrt(std::min(lit * other_mask, 1.0)) * 255.0 + 0.5);
         tables[2 * n + q] = 255;
       }
     }

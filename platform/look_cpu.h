@@ -50,11 +50,9 @@ inline constexpr float crt_spot_span = 0.45f;
 inline constexpr double crt_mask_other = 0.72;
 inline constexpr double crt_level_gain = 1.1;
 
-// What the crt look makes of a sampled level (0-255, with a fraction) at
-// screen row `row` of a picture `rect_h` rows tall, for the colour whose
-// stripe the screen column is (`own_stripe`) or another one.
-std::uint8_t crt_level(double level, int row, int rect_h, bool own_stripe);
-// The crt look's tables take the sampled level in quarters: the look's
+// The crt look's tables (a sampled level to what the look makes of it at a
+// screen row, for the colour whose stripe the screen column is or another)
+// take the sampled level in quarters: the look's
 // steepest slope is some 1.6, so whole levels would round to two apart.
 inline constexpr int crt_level_steps = 4;
 inline constexpr int crt_table_size = 255 * crt_level_steps + 1;
