@@ -36,9 +36,9 @@ struct CpuTap {
 };
 
 // The taps of each screen pixel along an axis of `screen_pixels` for a look:
-// sharp the area shares (sharp_taps), pixels the nearest pixel, crt the area
-// shares with a span of at least `crt_spot_span` (along the lines) or as
-// sharp (down).
+// sharp the area shares (sharp_taps), pixels the picture pixel under the
+// centre, crt the area shares with a span of at least `crt_spot_span` along
+// the lines (`along_lines`) and as sharp down.
 std::vector<CpuTap> cpu_look_taps(Look look, bool along_lines, int picture_pixels, int screen_pixels);
 
 // The crt look's constants, as the shader has them.
@@ -52,8 +52,8 @@ inline constexpr double crt_level_gain = 1.1;
 
 // The crt look's tables (a sampled level to what the look makes of it at a
 // screen row, for the colour whose stripe the screen column is or another)
-// take the sampled level in quarters: the look's
-// steepest slope is some 1.6, so whole levels would round to two apart.
+// take the sampled level in quarters: the look's steepest slope is some 1.6,
+// so whole levels would round to two apart.
 inline constexpr int crt_level_steps = 4;
 inline constexpr int crt_table_size = 255 * crt_level_steps + 1;
 

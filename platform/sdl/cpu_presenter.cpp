@@ -59,7 +59,6 @@ class CpuPresenter : public Presenter {
   bool had_overlays_ = false;
   std::uint32_t border_drawn_ = 0;  // the border's colour in the surface
   bool border_valid_ = false;       // the surface's border is border_drawn_
-  bool whole_ = true;               // the last draw changed more than the picture
   ColourLayout layout_ = bgra_layout;
   std::vector<std::uint8_t> picture_ = std::vector<std::uint8_t>(picture_columns * picture_rows * 4);
   std::vector<std::uint8_t> crt_picture_ = std::vector<std::uint8_t>(picture_columns * picture_rows * 4);
@@ -132,8 +131,6 @@ bool CpuPresenter::draw(const PresentFrame& frame, std::string& error) {
   }
   const bool overlays = frame.overlays != nullptr && !frame.overlays->empty();
 
-  // Nothing new to draw (the window was exposed, say): all of it shown again.
-  whole_ = true;
   if (stale_ || overlays || had_overlays_) {
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
       error = std::string("cannot write to the window's surface: ") + SDL_GetError();
@@ -141,8 +138,8 @@ bool CpuPresenter::draw(const PresentFrame& frame, std::string& error) {
     }
     auto* pixels = static_cast<std::uint8_t*>(surface->pixels);
     // The border only when it changed, or overlays may have been over it.
-    whole_ = !border_valid_ || border_ != border_drawn_ || overlays || had_overlays_ || frame.window_changed;
-    if (whole_) fill_cpu_border(plan_, border_, pixels, surface->pitch);
+    if (!border_valid_ || border_ != border_drawn_ || overlays || had_overlays_)
+      fill_cpu_border(plan_, border_, pixels, surface->pitch);
     border_drawn_ = border_;
     border_valid_ = true;
     if (frame.look == Look::crt) make_crt_picture(picture_.data(), crt_picture_.data());
@@ -155,11 +152,10 @@ bool CpuPresenter::draw(const PresentFrame& frame, std::string& error) {
     stale_ = false;
   }
   had_overlays_ = overlays;
-  // What changed goes to the window system: the picture alone where the
-  // border stayed as it was, a quarter less to copy at 16:9.
-  const SDL_Rect changed{plan_.rect.x, plan_.rect.y, plan_.rect.w, plan_.rect.h};
-  if ((whole_ || changed.w <= 0 || changed.h <= 0 ? SDL_UpdateWindowSurface(window_)
-                                                  : SDL_UpdateWindowSurfaceRects(window_, &changed, 1)) != 0) {
+  // The whole surface: handing X11 the picture's rectangle alone cost its
+  // server half as much again as the whole (2.8 s against 4.2 s over 30 s of
+  // play at 1920x1080 under Xvfb, bench/window_cost).
+  if (SDL_UpdateWindowSurface(window_) != 0) {
     error = std::string("cannot show the window's surface: ") + SDL_GetError();
     return false;
   }

@@ -25,7 +25,6 @@ struct PresentFrame {
   const std::uint8_t* pixels = nullptr;  // the 320x200 picture's palette indices
   const std::uint8_t* dac = nullptr;     // the colour table: 256 x red, green, blue, 6-bit levels
   bool picture_changed = true;           // either differs from the previous draw's
-  bool window_changed = true;            // the window was resized, exposed or reset since the previous draw
   Look look = Look::sharp;
   bool integer_scale = false;
   const std::vector<OverlayImage>* overlays = nullptr;  // drawn after the picture, in order; may be null

@@ -346,7 +346,7 @@ SdlWindow::Input SdlWindow::pump(int timeout_ms) {
         break;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) input.closed = true;
-        else dirty_ = window_changed_ = true;  // resized, exposed, restored: draw again
+        else dirty_ = true;  // resized, exposed, restored: draw again
         break;
       case SDL_KEYDOWN:
         // Held keys repeat into the buffer as the PC's typematic did; a
@@ -421,7 +421,7 @@ SdlWindow::Input SdlWindow::poll(int timeout_ms, std::vector<WindowEvent>& event
           e.kind = WindowEvent::Kind::mouse_left;
           events.push_back(e);
         } else {
-          dirty_ = window_changed_ = true;
+          dirty_ = true;
         }
         break;
       case SDL_KEYDOWN:
@@ -464,7 +464,7 @@ void SdlWindow::renderer_reset(bool device, Input& input) {
   // A device reset takes every texture, the overlays' too; a targets reset
   // only what was drawn into them (the enlarged picture).
   if (device && !presenter_->remake(error_)) input.lost = true;
-  picture_changed_ = dirty_ = window_changed_ = true;
+  picture_changed_ = dirty_ = true;
 }
 
 bool SdlWindow::draw_if_needed() { return !dirty_ || draw(); }
@@ -485,7 +485,7 @@ void SdlWindow::set_overlays(const std::vector<OverlayImage>& overlays) {
 void SdlWindow::set_fullscreen(bool on) {
   if (window_ == nullptr) return;
   SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  dirty_ = window_changed_ = true;
+  dirty_ = true;
 }
 
 bool SdlWindow::fullscreen() const {
@@ -512,12 +512,11 @@ bool SdlWindow::draw() {
   frame.pixels = pixels_.data();
   frame.dac = dac_.data();
   frame.picture_changed = picture_changed_;
-  frame.window_changed = window_changed_;
   frame.look = look_;
   frame.integer_scale = integer_scale_;
   frame.overlays = &overlays_;
   if (!presenter_->draw(frame, error_)) return false;
-  picture_changed_ = dirty_ = window_changed_ = false;
+  picture_changed_ = dirty_ = false;
   if (first_drawn_ == std::chrono::steady_clock::time_point{}) first_drawn_ = std::chrono::steady_clock::now();
 
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);

@@ -198,7 +198,6 @@ class SdlWindow {
   std::chrono::steady_clock::time_point first_drawn_{};
   bool dirty_ = true;            // the window must be drawn again
   bool picture_changed_ = true;  // the presenter has not had this picture yet
-  bool window_changed_ = true;   // resized, exposed or reset since the last draw
   Look look_ = Look::sharp;
   bool integer_scale_ = false;
   std::uint32_t wake_event_ = 0;
