@@ -98,7 +98,8 @@ constexpr unsigned quarter_shift = 8 - 2;
 static_assert(crt_level_steps == 1 << (8 - quarter_shift));
 RETRACE_AVX2_CLONES
 void round_down_quarters(const std::uint16_t* across, int count, std::uint16_t* out) {
-  for (int i = 0; i < count; ++i) out[i] = static_cast<std::uint16_t>((across[i] + (1u << (quarter_shift - 1))) >> quarter_shift);
+  for (int i = 0; i < count; ++i)
+    out[i] = static_cast<std::uint16_t>((across[i] + (1u << (quarter_shift - 1))) >> quarter_shift);
 }
 RETRACE_AVX2_CLONES
 void blend_down_quarters(const std::uint16_t* r0, std::uint32_t w0, const std::uint16_t* r1, std::uint32_t w1,

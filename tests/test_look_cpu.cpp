@@ -58,7 +58,8 @@ double area_share(int k, int j, int pixels, int screen, double least_span) {
 double area_level(const std::vector<std::uint8_t>& picture, int x, int y, const ScreenRect& r, double least_span_x,
                   int c) {
   const double scale_x = 320.0 / r.w, scale_y = 200.0 / r.h;
-  const int kx = static_cast<int>(std::floor((x + 0.5) * scale_x)), ky = static_cast<int>(std::floor((y + 0.5) * scale_y));
+  const int kx = static_cast<int>(std::floor((x + 0.5) * scale_x));
+  const int ky = static_cast<int>(std::floor((y + 0.5) * scale_y));
   double level = 0;
   for (int py = std::max(0, ky - 2); py <= std::min(199, ky + 2); ++py) {
     const double sy = area_share(py, y, 200, r.h, 0);
@@ -221,7 +222,8 @@ TEST(CpuLook, OverlaysBlendByTheirAlphaAndAreCutAtTheEdges) {
   Surface s(50, 40);
   std::fill(s.bytes.begin(), s.bytes.end(), 0);
   for (int y = 0; y < 40; ++y)
-    for (int x = 0; x < 50; ++x) std::memcpy(s.bytes.data() + y * s.pitch + x * 4, "\x40\x00\xC8\xFF", 4);  // B, G, R, A
+    for (int x = 0; x < 50; ++x)
+      std::memcpy(s.bytes.data() + y * s.pitch + x * 4, "\x40\x00\xC8\xFF", 4);  // B, G, R, A
   // 10x10 from (-5, 35): only its top-right quarter is on the surface.
   std::vector<std::uint8_t> rgba(10 * 10 * 4);
   for (int i = 0; i < 100; ++i) std::memcpy(&rgba[i * 4], "\xFF\x80\x00\x80", 4);  // orange, half

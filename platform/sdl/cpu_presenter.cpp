@@ -145,7 +145,8 @@ bool CpuPresenter::draw(const PresentFrame& frame, std::string& error) {
     if (frame.look == Look::crt) make_crt_picture(picture_.data(), crt_picture_.data());
     draw_cpu_look(plan_, frame.look == Look::crt ? crt_picture_.data() : picture_.data(), pixels, surface->pitch);
     if (overlays) {
-      for (const OverlayImage& o : *frame.overlays) blend_cpu_overlay(o, layout_, surface->w, surface->h, pixels, surface->pitch);
+      for (const OverlayImage& o : *frame.overlays)
+        blend_cpu_overlay(o, layout_, surface->w, surface->h, pixels, surface->pitch);
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     surface_ = surface;
