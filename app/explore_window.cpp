@@ -509,6 +509,7 @@ extern "C" int retrace_explore_in_window(const retrace::Options& options, retrac
   SdlWindow window;
   window.set_look(options.look);
   window.set_integer_scale(options.integer_scale);
+  window.set_renderer(options.renderer);
   // The engine has been running ahead since explore mode was asked for; the
   // picture thread goes on with that while the window opens.
   std::unique_ptr<SeekEngine> engine = run_ahead.take();

@@ -52,6 +52,9 @@ const char* usage_text() {
            "                       blocks), sixel or kitty (the exact picture), chosen from\n"
            "                       the terminal's answers if not given\n"
            "  --keep-open          with --terminal: at the end, keep the last picture until q\n"
+           "  --renderer NAME      who draws the window's looks: gl (OpenGL), cpu (the\n"
+           "                       processor), auto (OpenGL where the graphics hardware draws\n"
+           "                       it, else the processor; the default)\n"
            "  --help               show this help\n"
            "  --version            show the version\n";
   }();
@@ -284,6 +287,12 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
       }
     } else if (arg == "--keep-open") {
       options.keep_open = true;
+    } else if (arg == "--renderer") {
+      if (!value(v)) return false;
+      if (!find_renderer_choice(v, options.renderer)) {
+        error = std::string("--renderer needs one of ") + renderer_choice_names + ", not '" + v + "'";
+        return false;
+      }
     } else if (arg == "--integer-scale") {
       options.integer_scale = true;
     } else {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/output_format.h"
+#include "platform/renderer_choice.h"
 #include "platform/screen_look.h"
 #include "runtime/show_periods.h"
 
@@ -30,6 +31,7 @@ struct Options {
   std::uint32_t start_period = 0;
   Look look = Look::sharp;                 // --look NAME: how the window draws the picture
   bool integer_scale = false;              // --integer-scale: a whole multiple of 200 rows
+  RendererChoice renderer = RendererChoice::automatic;  // --renderer NAME: who draws the window's looks
   bool stats = false;                      // --stats: work and pacing table after the run
   bool terminal = false;                   // --terminal[=HOW]: play in the terminal it runs in
   std::string terminal_drawing;            // HOW: blocks, sixel or kitty; empty: as the terminal answers

@@ -161,6 +161,14 @@ TEST(Options, GoodCommandLines) {
   EXPECT_TRUE(o.integer_scale);
   ASSERT_TRUE(parse({"--look", "pixels", "--look", "sharp"}, o, error)) << error;
   EXPECT_EQ(o.look, Look::sharp) << "the last one given";
+
+  ASSERT_TRUE(parse({}, o, error)) << error;
+  EXPECT_EQ(o.renderer, RendererChoice::automatic) << "OpenGL only where it is in hardware, by default";
+  for (const auto& [name, choice] : {std::pair{"gl", RendererChoice::gl}, std::pair{"cpu", RendererChoice::cpu},
+                                     std::pair{"auto", RendererChoice::automatic}}) {
+    ASSERT_TRUE(parse({"--renderer", name, "--fullscreen"}, o, error)) << error;
+    EXPECT_EQ(o.renderer, choice) << name;
+  }
 }
 
 TEST(Options, BadCommandLinesSayWhatIsWrongInOneLine) {
@@ -220,6 +228,9 @@ TEST(Options, BadCommandLinesSayWhatIsWrongInOneLine) {
       {{"--look"}, "needs a value"},
       {{"--look", "bogus"}, "--look needs one of sharp, pixels, crt, not 'bogus'"},
       {{"--look", "CRT"}, "not 'CRT'"},
+      {{"--renderer"}, "needs a value"},
+      {{"--renderer", "vulkan"}, "--renderer needs one of auto, gl, cpu, not 'vulkan'"},
+      {{"--renderer", "GL"}, "not 'GL'"},
   };
   for (const Case& c : cases) {
     Options options;
@@ -236,7 +247,7 @@ TEST(Options, UsageNamesEveryOption) {
   const std::string usage = usage_text();
   for (const char* option : {"--render", "--periods", "--scale", "--screenshot", "--quiet", "--key-at",
                              "--fullscreen", "--explore", "--start", "--look", "sharp", "pixels", "crt",
-                             "--integer-scale", "--help", "--version"}) {
+                             "--integer-scale", "--renderer", "auto", "gl", "cpu", "--help", "--version"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
 }

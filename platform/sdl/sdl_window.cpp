@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl_window.h"
 
 #include <SDL.h>
+#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -81,6 +82,23 @@ extern "C" int on_display_lost(Display*) {
 namespace {
 XIOErrorHandler handler_before_window = nullptr;  // put back when the window closes
 bool display_lost_handler_set = false;
+
+// Whether the machine has a graphics device that OpenGL could draw with: a
+// DRM node (Mesa's drivers, virtual machines' GPUs), NVIDIA's own, or the
+// one Windows lends its Linux subsystem. Without one OpenGL can only be
+// drawn in software, and finding that out by making a context would cost
+// the first picture some 70 ms.
+bool graphics_device_present() {
+  if (access("/dev/nvidia0", F_OK) == 0 || access("/dev/dxg", F_OK) == 0) return true;
+  DIR* dri = opendir("/dev/dri");
+  if (dri == nullptr) return false;
+  bool found = false;
+  while (const dirent* entry = readdir(dri)) {
+    if (std::strncmp(entry->d_name, "card", 4) == 0 || std::strncmp(entry->d_name, "renderD", 7) == 0) found = true;
+  }
+  closedir(dri);
+  return found;
+}
 }  // namespace
 
 bool SdlWindow::open(bool fullscreen, FrameMailbox& mailbox, std::string& error) {
@@ -175,28 +193,56 @@ bool SdlWindow::make_presenter(bool fullscreen, int width, int height, std::stri
     // into whatever the monitor runs at.
     flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   }
-  std::string why_not = "not tried";
-  if (!sdl_renderer_only_) {
+  const auto open_plain = [&] {
+    window_ = SDL_CreateWindow("retrace", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (window_ == nullptr) error = std::string("cannot open a window: ") + SDL_GetError();
+    return window_ != nullptr;
+  };
+  std::string why_not_gl;
+  const bool no_device = renderer_choice_ == RendererChoice::automatic && !graphics_device_present();
+  if (no_device) drawer_reason_ = "no graphics device for OpenGL to draw with (/dev/dri), so it would be drawn in software";
+  if (!sdl_renderer_only_ && renderer_choice_ != RendererChoice::cpu && !no_device) {
     // Nothing but colour: no depth or stencil buffer to allocate and clear.
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     window_ = SDL_CreateWindow("retrace", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                flags | SDL_WINDOW_OPENGL);
-    if (window_ != nullptr) presenter_ = make_gl_presenter(window_, why_not);
-    else why_not = SDL_GetError();
-    if (presenter_ != nullptr) return true;
-    // SDL's renderer then gets a window of its own: one made for OpenGL
-    // may not take another kind of renderer.
+    std::string software;
+    const bool take_software = renderer_choice_ == RendererChoice::gl;
+    if (window_ != nullptr) presenter_ = make_gl_presenter(window_, take_software, why_not_gl, software);
+    else why_not_gl = SDL_GetError();
+    if (presenter_ != nullptr) {
+      drawer_reason_ = take_software ? "--renderer gl" : "OpenGL is drawn by the graphics hardware";
+      return true;
+    }
+    // Another presenter then gets a window of its own: one made for OpenGL
+    // may not take another kind of drawing.
     if (window_ != nullptr) SDL_DestroyWindow(window_);
-    std::fprintf(stderr, "retrace: no OpenGL 3.3 or OpenGL ES 3.0 for the window (%s); drawing with SDL's "
-                 "renderer, where the crt look shows as sharp\n", why_not.c_str());
+    window_ = nullptr;
+    if (!software.empty()) drawer_reason_ = why_not_gl + "; --renderer gl to use it";
+    else
+      std::fprintf(stderr, "retrace: no OpenGL 3.3 or OpenGL ES 3.0 for the window (%s); the processor draws the "
+                   "looks\n", why_not_gl.c_str());
   }
-  window_ = SDL_CreateWindow("retrace", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
-  if (window_ == nullptr) {
-    error = std::string("cannot open a window: ") + SDL_GetError();
-    return false;
+  if (!sdl_renderer_only_) {
+    if (!open_plain()) return false;
+    std::string why_not;
+    presenter_ = make_cpu_presenter(window_, why_not);
+    if (presenter_ != nullptr) {
+      if (renderer_choice_ == RendererChoice::cpu) drawer_reason_ = "--renderer cpu";
+      else if (drawer_reason_.empty()) drawer_reason_ = "no OpenGL (" + why_not_gl + ")";
+      return true;
+    }
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    std::fprintf(stderr, "retrace: the processor cannot draw into the window (%s); drawing with SDL's renderer, "
+                 "where the crt look shows as sharp\n", why_not.c_str());
+    drawer_reason_ = "the processor cannot draw into the window (" + why_not + ")";
+  } else {
+    drawer_reason_ = "asked for";
   }
+  if (!open_plain()) return false;
   presenter_ = make_sdl_presenter(window_, error);
   return presenter_ != nullptr;
 }
@@ -281,7 +327,7 @@ SdlWindow::Input SdlWindow::pump(int timeout_ms) {
   // boot screen stands still for seconds at a time.
   if (mailbox_ != nullptr && mailbox_->take(incoming_pixels_, incoming_dac_, seen_))
     set_picture(incoming_pixels_.data(), incoming_dac_.data());
-  if (dirty_ && !input.lost && !draw()) input.lost = true;
+  if (dirty_ && !input.lost && !draw()) input.lost = input.draw_failed = true;
   return input;
 }
 
@@ -475,6 +521,7 @@ bool SdlWindow::draw() {
   frame.overlays = &overlays_;
   if (!presenter_->draw(frame, error_)) return false;
   picture_changed_ = dirty_ = false;
+  if (first_drawn_ == std::chrono::steady_clock::time_point{}) first_drawn_ = std::chrono::steady_clock::now();
 
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
   costs_[static_cast<std::size_t>(look_)].frame_ns.push_back(

@@ -20,6 +20,7 @@
 
 #include "platform/overlay.h"
 #include "platform/paced_display.h"
+#include "platform/renderer_choice.h"
 #include "platform/retrace_grid.h"
 #include "platform/screen_geometry.h"
 #include "platform/screen_look.h"
@@ -103,6 +104,8 @@ class SdlWindow {
   Look look() const { return look_; }
   void set_integer_scale(bool on);
   bool integer_scale() const { return integer_scale_; }
+  // Before open: who draws the looks (platform/renderer_choice.h).
+  void set_renderer(RendererChoice choice) { renderer_choice_ = choice; }
   // Before open: draw with SDL's renderer even where OpenGL would do (for
   // tests of that path).
   void use_sdl_renderer() { sdl_renderer_only_ = true; }
@@ -110,7 +113,8 @@ class SdlWindow {
   struct Input {
     int keys = 0;         // key presses
     bool closed = false;  // the user closed the window
-    bool lost = false;    // the display has gone; error() says how
+    bool lost = false;    // the display has gone, or drawing failed; error() says how
+    bool draw_failed = false;  // lost because drawing failed (the display may still be there)
   };
   // Waits up to timeout_ms for input or a new image, handles everything that
   // is queued, and draws the latest image if the window needs it.
@@ -139,7 +143,13 @@ class SdlWindow {
 
   // How the window draws ("OpenGL 3.3 core (...)"), what each look cost, and
   // how many overlay images went up (an unchanged one does not).
-  std::string drawer() const { return presenter_ != nullptr ? presenter_->description() : std::string(); }
+  // With why it draws so: "the processor, ...: OpenGL here is drawn in
+  // software (llvmpipe ...)".
+  std::string drawer() const {
+    return presenter_ != nullptr ? presenter_->description() + ": " + drawer_reason_ : std::string();
+  }
+  // When the first picture was shown; the clock's epoch before.
+  std::chrono::steady_clock::time_point first_drawn() const { return first_drawn_; }
   const DrawCost& draw_cost(Look look) const { return costs_[static_cast<std::size_t>(look)]; }
   std::uint64_t overlay_uploads() const { return presenter_ != nullptr ? presenter_->overlay_uploads() : 0; }
 
@@ -157,6 +167,9 @@ class SdlWindow {
   std::unique_ptr<Presenter> presenter_;
   bool sdl_started_ = false;
   bool sdl_renderer_only_ = false;
+  RendererChoice renderer_choice_ = RendererChoice::automatic;
+  std::string drawer_reason_;
+  std::chrono::steady_clock::time_point first_drawn_{};
   bool dirty_ = true;            // the window must be drawn again
   bool picture_changed_ = true;  // the presenter has not had this picture yet
   Look look_ = Look::sharp;
