@@ -48,6 +48,38 @@
     return Math.min(last, Math.max(0, Math.round(n)));
   }
 
+  // Whether the focused control keeps a key as its own rather than the
+  // player: Tab and Shift+Tab move between controls; a button keeps Space
+  // and Enter; the Look list its Tab, Space, Enter, arrows and Home/End;
+  // the slider its arrows, Home, End and Page keys (handled by the slider,
+  // scrub_key). Escape always reaches the player.
+  const list_keys = new Set([' ', 'Enter', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Home', 'End',
+    'PageUp', 'PageDown']);
+  function control_keeps(event) {
+    const target = event.target instanceof Element ? event.target : null;
+    if (target === null || target === document.body || event.key === 'Escape') return false;
+    if (event.key === 'Tab') return target.closest('button, select, input, a[href], [tabindex]') !== null;
+    if (target.closest('select, input, textarea')) return list_keys.has(event.key);
+    if (target.closest('button')) return event.key === ' ' || event.key === 'Enter';
+    if (target.closest('[role=slider]')) return scrub_keys.has(event.key);
+    return false;
+  }
+
+  // Keys the browser keeps: with Ctrl or Meta (its shortcuts), or with Alt
+  // alone. AltGr, which some systems report as Ctrl+Alt, types a character
+  // and so is the player's.
+  function browser_keys(event) {
+    const alt_graph = (event.getModifierState && event.getModifierState('AltGraph')) ||
+      (event.ctrlKey && event.altKey && event.key.length === 1);
+    if (alt_graph) return event.metaKey;
+    return event.ctrlKey || event.metaKey || event.altKey;
+  }
+
+  // The slider's own keys, as a slider's: back and forward by the arrows
+  // (5 s, with Shift 1 s), the ends by Home and End, sections by the Page keys.
+  const scrub_keys = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Home', 'End', 'PageUp',
+    'PageDown']);
+
   function c_string(heap, pointer) {
     let text = '';
     while (heap[pointer] !== 0) text += String.fromCharCode(heap[pointer++]);
@@ -218,6 +250,28 @@
       this.scrub.addEventListener('pointermove', (event) => {
         if (this.scrubbing) scrub_to(event);
       });
+      // Focused, the slider moves with its own keys.
+      this.scrub.addEventListener('keydown', (event) => {
+        if (!scrub_keys.has(event.key) || event.ctrlKey || event.metaKey || event.altKey) return;
+        event.preventDefault();
+        event.stopPropagation();
+        const by = (event.shiftKey ? 1 : 5) * periods_per_second;
+        this.asked(event, () => {
+          switch (event.key) {
+            case 'ArrowRight': case 'ArrowUp': this.seek(this.shown + by); break;
+            case 'ArrowLeft': case 'ArrowDown': this.seek(this.shown - by); break;
+            case 'Home': this.seek(0); break;
+            case 'End': this.seek(this.last); break;
+            case 'PageDown': this.seek(this.next_section()); break;
+            case 'PageUp': this.seek(this.previous_section()); break;
+          }
+        });
+      });
+      // A mouse press on the bar leaves the focus where it was, so that the
+      // next Space still plays or pauses rather than pressing that button again.
+      this.bar.addEventListener('mousedown', (event) => {
+        if (event.target.closest('button, [role=slider]')) event.preventDefault();
+      });
       const scrub_end = () => { this.scrubbing = false; };
       this.scrub.addEventListener('pointerup', scrub_end);
       this.scrub.addEventListener('pointercancel', scrub_end);
@@ -235,6 +289,7 @@
       });
       window.addEventListener('wheel', (event) => {
         if (event.target.closest && event.target.closest('#bar')) return;
+        if (event.ctrlKey || event.metaKey) return;  // the browser's zoom (a trackpad's pinch too)
         event.preventDefault();
         let steps = 0;
         if (event.deltaMode === 0) {
@@ -366,20 +421,18 @@
       if (location.hash !== hash) history.replaceState(history.state, '', hash);
     }
 
-    // The keys of the window's explore mode. Keys with Ctrl, Alt or Meta are
-    // the browser's; Space and Enter on a button press the button; Tab and
-    // Shift+Tab move between the controls once one has the focus (Shift+Tab
-    // from the picture goes to the last of them), Escape leaves them.
+    // The keys of the window's explore mode, read as the character typed
+    // (event.key), so that they work on any keyboard layout. Keys with Ctrl
+    // or Meta are the browser's; AltGr (Ctrl+Alt on some systems) types
+    // characters. Moves repeat while a key is held; toggles and saves act
+    // once per press. A focused control keeps its own keys (control_keeps).
     key(event) {
-      if (event.ctrlKey || event.altKey || event.metaKey) return;
-      const on_button = event.target instanceof Element && event.target.closest('button') !== null;
-      const on_control = on_button || (event.target instanceof Element && event.target.closest('[tabindex]') !== null);
+      if (control_keeps(event)) return;
+      if (browser_keys(event)) return;
       const shift = event.shiftKey;
+      const once = (action) => { if (!event.repeat) action(); };
       switch (event.key) {
-        case ' ':
-          if (on_button) return;
-          this.toggle();
-          break;
+        case ' ': once(() => this.toggle()); break;
         case '.': this.step(1); break;
         case ',': this.step(-1); break;
         case 'ArrowRight': this.seek(this.shown + (shift ? 1 : 5) * periods_per_second); break;
@@ -391,19 +444,20 @@
         case ']': this.set_speed(this.speed + 1); break;
         case '[': this.set_speed(this.speed - 1); break;
         case 'Backspace': this.set_speed(0); break;
-        case 'i': case 'I': this.set_overlay(!this.overlay_on); break;
+        case 'i': case 'I': once(() => this.set_overlay(!this.overlay_on)); break;
         case 'Tab':
-          if (on_control || shift) return;
-          this.set_inspector(!this.inspector_on);
+          if (shift) return;  // from the picture: to the last of the controls
+          once(() => this.set_inspector(!this.inspector_on));
           break;
         case 'Escape':  // closes the inspector, or gives the keys back to the picture
+          if (event.repeat) break;
           if (this.inspector_on) this.set_inspector(false);
-          else if (on_control) event.target.blur();
+          else if (event.target instanceof Element && event.target !== document.body) event.target.blur();
           else return;
           break;
-        case 'f': case 'F': page.toggle_fullscreen(); break;
-        case 's': case 'S': this.download(); break;
-        case 'c': case 'C': if (window.retraceLooks) window.retraceLooks.cycle(); break;
+        case 'f': case 'F': once(() => page.toggle_fullscreen()); break;
+        case 's': case 'S': once(() => this.download()); break;
+        case 'c': case 'C': once(() => { if (window.retraceLooks) window.retraceLooks.cycle(); }); break;
         default: return;
       }
       event.preventDefault();
