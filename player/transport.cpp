@@ -1,0 +1,150 @@
+#include "player/transport.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/retrace_grid.h"
+#include "runtime/show_periods.h"
+
+namespace retrace {
+
+namespace {
+
+// A display period at 1x is one retrace of the grid.
+constexpr std::int64_t periods_per_second = retraces_per_second;
+
+}  // namespace
+
+Transport::Transport(std::uint32_t last_period, std::uint32_t start, bool paused, Clock::time_point now)
+    : last_(last_period), period_(std::min(start, last_period)), paused_(paused), anchor_period_(period_),
+      anchor_time_(now) {}
+
+void Transport::anchor(Clock::time_point now) {
+  anchor_period_ = period_;
+  anchor_time_ = now;
+}
+
+std::int64_t Transport::ticks(Clock::time_point now) const {
+  const std::int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now - anchor_time_).count();
+  return ns <= 0 ? 0 : ns * periods_per_second / ns_per_second;
+}
+
+std::uint32_t Transport::update(Clock::time_point now) {
+  if (paused_) return period_;
+  const std::int64_t t = ticks(now);
+  // Slow speeds hold each picture for several ticks, fast ones skip periods.
+  const std::int64_t advance = speed_ >= 0 ? t << speed_ : t >> -speed_;
+  const std::int64_t due = std::int64_t{anchor_period_} + advance;
+  if (due >= last_) {
+    period_ = last_;
+    paused_ = true;  // a player stops at the end
+    anchor(now);
+  } else {
+    period_ = static_cast<std::uint32_t>(due);
+  }
+  return period_;
+}
+
+Transport::Clock::time_point Transport::next_change(Clock::time_point now) const {
+  if (paused_) return Clock::time_point::max();
+  // The next tick at which the advance grows: every tick at 1x and faster,
+  // every 2^-speed ticks slower.
+  const std::int64_t per_change = speed_ >= 0 ? 1 : std::int64_t{1} << -speed_;
+  const std::int64_t next_tick = (ticks(now) / per_change + 1) * per_change;
+  // The first nanosecond at which ticks() reaches next_tick.
+  const std::int64_t ns = (next_tick * ns_per_second + periods_per_second - 1) / periods_per_second;
+  return anchor_time_ + std::chrono::nanoseconds(ns);
+}
+
+void Transport::play(Clock::time_point now) {
+  update(now);
+  if (!paused_) return;
+  if (period_ == last_) period_ = 0;  // play again from the start, as players do at the end
+  paused_ = false;
+  anchor(now);
+}
+
+void Transport::pause(Clock::time_point now) {
+  update(now);
+  paused_ = true;
+  anchor(now);
+}
+
+void Transport::toggle_pause(Clock::time_point now) {
+  update(now);
+  if (paused_)
+    play(now);
+  else
+    pause(now);
+}
+
+void Transport::step(std::int64_t periods, Clock::time_point now) {
+  update(now);
+  paused_ = true;
+  jump(periods, now);
+}
+
+void Transport::jump(std::int64_t periods, Clock::time_point now) {
+  update(now);
+  const std::int64_t to = std::clamp<std::int64_t>(std::int64_t{period_} + periods, 0, last_);
+  seek(static_cast<std::uint32_t>(to), now);
+}
+
+void Transport::seek(std::uint32_t period, Clock::time_point now) {
+  period_ = std::min(period, last_);
+  anchor(now);
+}
+
+void Transport::set_speed(int exponent, Clock::time_point now) {
+  update(now);
+  speed_ = std::clamp(exponent, slowest, fastest);
+  anchor(now);
+}
+
+void Transport::next_section(Clock::time_point now) {
+  update(now);
+  // From the last section on to the end, as players do after the last chapter.
+  std::uint32_t to = last_;
+  for (const Section& s : show_sections()) {
+    if (s.first_period > period_ && s.first_period <= last_) {
+      to = s.first_period;
+      break;
+    }
+  }
+  seek(to, now);
+}
+
+void Transport::previous_section(Clock::time_point now) {
+  update(now);
+  // Playing, the period has moved on from the section's start by the time a
+  // second press comes: within a second of the start counts as at it, as
+  // players do with chapters. A second of real time at fast speeds.
+  const std::int64_t grace = periods_per_second << std::max(speed_, 0);
+  std::uint32_t to = 0;
+  for (const Section& s : show_sections())
+    if (s.first_period <= period_) to = s.first_period;
+  if (std::int64_t{period_} - to < (paused_ ? 1 : grace)) {
+    std::uint32_t before = 0;
+    for (const Section& s : show_sections())
+      if (s.first_period < to) before = s.first_period;
+    to = before;
+  }
+  seek(to, now);
+}
+
+std::string speed_text(int exponent) {
+  return exponent >= 0 ? std::to_string(1 << exponent) + "x" : "1/" + std::to_string(1 << -exponent) + "x";
+}
+
+std::string period_time_text(std::uint32_t period) {
+  // Hundredths of a second, rounded down, so that a period never shows a time
+  // later than its own start.
+  const std::uint64_t hundredths = std::uint64_t{period} * 100 / periods_per_second;
+  char text[32];
+  std::snprintf(text, sizeof text, "%llu:%02llu.%02llu", static_cast<unsigned long long>(hundredths / 6000),
+                static_cast<unsigned long long>(hundredths / 100 % 60),
+                static_cast<unsigned long long>(hundredths % 100));
+  return text;
+}
+
+}  // namespace retrace
