@@ -191,19 +191,14 @@ OverlayLayout layout_overlays(const PlayerView& view, const OverlayContent& cont
   l.track = timeline_track(bar, unit);
   l.has_bar = content.bar;
 
-  if (content.inspector) {
+  // The help is a panel of its own: the inspector shows again when it closes.
+  if (content.inspector && content.help.empty()) {
     l.has_inspector = true;
     l.inspector = layout_inspector(width, height, unit, content);
     if (!content.messages.empty()) {
       // The line above the bar's strip, kept free of pages.
       l.messages = fit_text(content.messages, 0, bar.y - box_height(1, unit) - unit, width, box_height(1, unit), unit, true);
       l.has_messages = !l.messages.lines.empty();
-    }
-    if (!content.help.empty()) {
-      // Over the inspector, below its header, above the bottom strip.
-      const int top = l.inspector.header.box.h + unit;
-      l.help = fit_text(content.help, m, top, width - 2 * m, bar.y - box_height(1, unit) - 2 * unit - top, unit);
-      l.has_help = !l.help.lines.empty();
     }
     return l;
   }

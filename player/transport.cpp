@@ -35,7 +35,9 @@ std::uint32_t Transport::update(Clock::time_point now) {
   // Slow speeds hold each picture for several ticks, fast ones skip periods.
   const std::int64_t advance = speed_ >= 0 ? t << speed_ : t >> -speed_;
   const std::int64_t due = std::int64_t{anchor_period_} + advance;
-  if (due >= last_) {
+  // At the end it stops, once the clock has moved: a seek to the end and
+  // another key at the same moment still find it playing.
+  if (due > last_ || (due == last_ && advance > 0)) {
     period_ = last_;
     paused_ = true;  // a player stops at the end
     anchor(now);
