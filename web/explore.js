@@ -200,7 +200,7 @@
       this.state = {
         active: true, last: this.last, period: -1, frame: 0, playing: false, speed: 1,
         prepared: false, overlay: false, inspector: false, help: false, sections: this.sections,
-        info: [], roles: null, hover: '', messages: [], look: look, layout: null,
+        info: [], roles: null, hover: '', messages: [], look: look, layout: null, saved: 0,
         // A command line, as a control or a script runs it; false for a bad one.
         command: (line) => this.input(null, () => this.command(line)),
         // A seek as a control asks for it (bench/web_seek.mjs).
@@ -473,6 +473,7 @@
         link.click();
         link.remove();
         setTimeout(() => URL.revokeObjectURL(url), 60_000);
+        this.state.saved += 1;
         M.ccall('explore_saved', null, ['string', 'number'], [name, performance.now()]);
       }, (error) => {
         M.ccall('explore_not_saved', null, ['string', 'number'], [String(error.message || error), performance.now()]);
@@ -533,7 +534,9 @@
       style.top = `${bar.y}px`;
       style.width = `${bar.width}px`;
       style.height = `${bar.height}px`;
-      style.fontSize = `${Math.max(min_text_css_px, bar.height * 0.32)}px`;
+      const bar_font = `${Math.max(min_text_css_px, bar.height * 0.32)}px`;
+      style.fontSize = bar_font;
+      style.setProperty('--bar-font', bar_font);
       this.bar.classList.toggle('awake', s.bar || this.bar_hover || this.scrubbing);
 
       // The help where the player's layout puts it, in its text unit.
@@ -676,7 +679,7 @@
     fetch(address).then((response) => {
       if (!response.ok) throw new Error(`${address}: ${response.status}`);
       return response.text();
-    }).then((text) => ex.run_script(address.split('/').pop() || 'commands', text), (error) => {
+    }).then((text) => ex.run_script(address.startsWith('data:') ? 'commands' : address.split('/').pop(), text), (error) => {
       ex.state.script = { done: true, errors: [String(error.message || error)] };
     });
   }
