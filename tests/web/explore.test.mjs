@@ -86,6 +86,8 @@ describe('explore mode in the browser', () => {
 
       const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('s')]);
       assert.equal(download.suggestedFilename(), 'retrace-2997.png');
+      // The page reports the download to the player, whose message says so.
+      await page.waitForFunction(() => window.retrace.explore.messages.includes('saved retrace-2997.png'));
       const saved = path.join(scratch, 'page-2997.png');
       await download.saveAs(saved);
       const theirs = path.join(scratch, 'native-2997.png');
