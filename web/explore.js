@@ -239,7 +239,11 @@
       const fullscreen = document.getElementById('fullscreen');
       if (looks) this.bar.append(looks);
       if (fullscreen) this.bar.append(fullscreen);
-      document.body.append(this.overlay, this.help, this.bar);
+      // The newest message again as page text, which a screen reader speaks.
+      this.said = document.createElement('div');
+      this.said.id = 'said';
+      this.said.setAttribute('aria-live', 'polite');
+      document.body.append(this.overlay, this.help, this.bar, this.said);
       document.body.classList.add('exploring');
       page.canvas.title = 'A click plays or pauses';
 
@@ -556,6 +560,8 @@
         else if (this.help.contains(document.activeElement)) document.activeElement.blur();
       }
       document.body.classList.toggle('inspecting', s.inspector);
+      const newest = s.messages.length > 0 ? s.messages[s.messages.length - 1] : '';
+      if (newest !== '' && this.said.textContent !== newest) this.said.textContent = newest;
 
       const st = this.state;
       st.period = this.shown;

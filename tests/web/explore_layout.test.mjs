@@ -74,6 +74,7 @@ describe('explore mode\'s help and layout on the page', () => {
       const dialog = page.getByRole('dialog', { name: 'Keys and mouse' });
       assert.ok(await dialog.isVisible(), 'the help is shown, a dialog named for what it holds');
       assert.equal((await state(page)).help, true);
+      assert.equal(await page.locator('#said').textContent(), 'help on', 'the message as text a reader speaks');
       const rows = await page.locator('#help tr').evaluateAll((trs) =>
         trs.map((tr) => [tr.cells[0].textContent, tr.cells[1].textContent]));
       // Every line of the table is there, inputs that do the same joined.
