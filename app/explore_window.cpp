@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "app/interrupts.h"
 #include "app/options.h"
 #include "app/player_screenshot.h"
+#include "app/run_ahead.h"
 #include "app/startup_clock.h"
 #include "app/stats.h"
 #include "platform/sdl/sdl_window.h"
@@ -73,11 +75,11 @@ bool key_input_of(const WindowEvent& e, KeyInput& key) {
 struct Shared {
   std::mutex mutex;
   std::condition_variable changed;  // the picture thread waits on it
-  Player player;
+  // Made once the window is open; until then the picture thread only runs
+  // ahead, so that a jump far ahead right after opening finds the way done.
+  std::optional<Player> player;
   bool stop = false;
   std::uint64_t moves = 0;  // counts the window's moves in the show, so the thread knows one came
-
-  explicit Shared(const Player& p) : player(p) {}
 };
 
 // The latest picture, from the picture thread to the window's.
@@ -136,14 +138,26 @@ void PictureMaker::run() {
   for (;;) {
     std::unique_lock lock(shared_.mutex);
     if (shared_.stop) return;
+    if (!shared_.player) {
+      // The window is still opening: nothing to show yet, all the time to run ahead.
+      lock.unlock();
+      if (!engine_.prepared()) {
+        engine_.prepare(prepare_slice);
+        continue;
+      }
+      lock.lock();
+      shared_.changed.wait(lock, [&] { return shared_.stop || shared_.player.has_value(); });
+      continue;
+    }
+    Player& player = *shared_.player;
     const Clock::time_point now = Clock::now();
-    const std::uint32_t due = shared_.player.update(now);
-    const bool playing = !shared_.player.transport().paused();
+    const std::uint32_t due = player.update(now);
+    const bool playing = !player.transport().paused();
     const bool moved = shared_.moves != moves_seen;  // a key or the mouse, not the clock
     moves_seen = shared_.moves;
-    const bool pages = shared_.player.state(now).inspector;
+    const bool pages = player.state(now).inspector;
     const Clock::time_point came_due = next_due;
-    next_due = shared_.player.transport().next_change(now);
+    next_due = player.transport().next_change(now);
     lock.unlock();
 
     if (due != shown || pages != shown_pages) {
@@ -161,12 +175,17 @@ void PictureMaker::run() {
       shown_pages = pages;
     }
 
-    // Until the next picture is due: run ahead while there is anything left
-    // to prepare, then wait for it or for the window.
-    Clock::time_point wake = std::min(next_due, Clock::now() + flag_check);
-    const auto spare = wake - Clock::now();
-    if (!engine_.prepared() && spare > prepare_margin)
+    // Until the next picture is due: run ahead in slices while there is
+    // anything left to prepare and nothing new has come, then wait for it
+    // or for the window.
+    const Clock::time_point wake = std::min(next_due, Clock::now() + flag_check);
+    while (!engine_.prepared()) {
+      const auto spare = wake - Clock::now();
+      if (spare <= prepare_margin) break;
       engine_.prepare(std::min<Clock::duration>(prepare_slice, spare - prepare_margin));
+      std::lock_guard check(shared_.mutex);
+      if (shared_.stop || shared_.moves != moves_seen) break;
+    }
     lock.lock();
     shared_.changed.wait_until(lock, wake, [&] { return shared_.stop || shared_.moves != moves_seen; });
   }
@@ -203,6 +222,8 @@ class Explorer {
   // Returns the exit status.
   int run(InterruptGuard& interrupts);
   double first_drawn_ms() const { return first_drawn_ms_; }
+  // From each input that moved in the show to its picture, in milliseconds.
+  const std::vector<double>& answers_ms() const { return answers_ms_; }
 
  private:
   void handle(const WindowEvent& e, Clock::time_point now);
@@ -212,9 +233,17 @@ class Explorer {
   void take_locked();  // with latest_.mutex held
   bool wait_for_picture(std::uint32_t period);
   void update_overlays(Clock::time_point now);
+  // With shared_.mutex held: an input moved in the show (or may have).
   void moved() {
     ++shared_.moves;
     shared_.changed.notify_one();
+    // Timed from the input that asked for a new period, not from later
+    // ones that did not change it.
+    const std::uint32_t period = shared_.player->transport().period();
+    if ((asked_ && period == asked_period_) || (!asked_ && has_picture_ && period == picture_.period)) return;
+    asked_period_ = period;
+    asked_at_ = Clock::now();
+    asked_ = true;
   }
 
   SdlWindow& window_;
@@ -236,6 +265,10 @@ class Explorer {
   bool stale_ = true;
   int drawn_w_ = 0, drawn_h_ = 0;
   double first_drawn_ms_ = -1;
+  bool asked_ = false;
+  std::uint32_t asked_period_ = 0;
+  Clock::time_point asked_at_{};
+  std::vector<double> answers_ms_;
 };
 
 void Explorer::take_latest() {
@@ -250,6 +283,10 @@ void Explorer::take_locked() {
   has_pages_ = latest_.has_pages;
   if (has_pages_) *pages_ = latest_.pages;
   has_picture_ = true;
+  if (asked_ && picture_.period == asked_period_) {
+    answers_ms_.push_back(ms(Clock::now() - asked_at_));
+    asked_ = false;
+  }
   window_.set_picture(picture_.pixels.data(), picture_.dac.data());
   stale_ = true;
 }
@@ -272,7 +309,7 @@ bool Explorer::take_requests(Clock::time_point now) {
     PlayerRequest request;
     {
       std::lock_guard lock(shared_.mutex);
-      if (!shared_.player.take_request(request)) return true;
+      if (!shared_.player->take_request(request)) return true;
     }
     switch (request.kind) {
       case PlayerRequest::Kind::screenshot: {
@@ -287,16 +324,16 @@ bool Explorer::take_requests(Clock::time_point now) {
           std::fprintf(stderr, "retrace: period %u saved as %s\n", request.period, name.c_str());
         std::lock_guard lock(shared_.mutex);
         if (name.empty())
-          shared_.player.report_not_saved(error, now);
+          shared_.player->report_not_saved(error, now);
         else
-          shared_.player.report_saved(name, now);
+          shared_.player->report_saved(name, now);
         break;
       }
       case PlayerRequest::Kind::fullscreen: {
         window_.set_fullscreen(request.on);
         const bool on = window_.fullscreen();
         std::lock_guard lock(shared_.mutex);
-        shared_.player.report_fullscreen(on);
+        shared_.player->report_fullscreen(on);
         break;
       }
       case PlayerRequest::Kind::look: window_.set_look(request.look); break;
@@ -308,7 +345,7 @@ bool Explorer::take_requests(Clock::time_point now) {
 
 void Explorer::handle(const WindowEvent& e, Clock::time_point now) {
   std::lock_guard lock(shared_.mutex);
-  Player& player = shared_.player;
+  Player& player = *shared_.player;
   KeyInput key;
   switch (e.kind) {
     case WindowEvent::Kind::key:
@@ -339,14 +376,14 @@ void Explorer::run_script(Clock::time_point now) {
     std::size_t errors = script_->errors().size();
     {
       std::lock_guard lock(shared_.mutex);
-      script_->run_line(shared_.player, now);
+      script_->run_line(*shared_.player, now);
       moved();
     }
     for (; errors < script_->errors().size(); ++errors)
       std::fprintf(stderr, "retrace: %s\n", script_->errors()[errors].c_str());
     if (!take_requests(now)) {
       std::lock_guard lock(shared_.mutex);
-      shared_.player.execute("quit", now);
+      shared_.player->execute("quit", now);
       return;
     }
     script_due_ = now + script_->wait();
@@ -360,8 +397,8 @@ void Explorer::update_overlays(Clock::time_point now) {
   PlayerState state;
   {
     std::lock_guard lock(shared_.mutex);
-    shared_.player.set_view({width, height, window_text_unit(height)});
-    state = shared_.player.state(now);
+    shared_.player->set_view({width, height, window_text_unit(height)});
+    state = shared_.player->state(now);
   }
   if (width != drawn_w_ || height != drawn_h_ || !(state == drawn_state_)) stale_ = true;
   if (!stale_ || !has_picture_) return;
@@ -394,7 +431,7 @@ int Explorer::run(InterruptGuard& interrupts) {
     run_script(now);
     {
       std::lock_guard lock(shared_.mutex);
-      if (shared_.player.state(now).quit) return 0;
+      if (shared_.player->state(now).quit) return 0;
     }
     update_overlays(now);
     if (!window_.draw_if_needed()) {
@@ -407,7 +444,7 @@ int Explorer::run(InterruptGuard& interrupts) {
     Clock::time_point wake = now + flag_check;
     {
       std::lock_guard lock(shared_.mutex);
-      wake = std::min(wake, shared_.player.next_change(now));
+      wake = std::min(wake, shared_.player->next_change(now));
     }
     if (script_ != nullptr && !script_->done()) wake = std::min(wake, script_due_);
     const int timeout_ms = static_cast<int>(std::max<std::int64_t>(
@@ -429,13 +466,20 @@ int Explorer::run(InterruptGuard& interrupts) {
   }
 }
 
-void print_explore_stats(const Pacing& pacing, double first_drawn_ms, const SeekEngine& engine) {
+void print_explore_stats(const Pacing& pacing, double first_drawn_ms, std::vector<double> answers,
+                         const SeekEngine& engine) {
   std::vector<double> seeks = pacing.seek_ms;
   std::sort(seeks.begin(), seeks.end());
   std::fprintf(stderr, "first picture drawn %.1f ms after start\n", first_drawn_ms);
   if (!seeks.empty())
     std::fprintf(stderr, "pictures made: %zu, median %.3f ms, worst %.3f ms\n", seeks.size(), seeks[seeks.size() / 2],
                  seeks.back());
+  if (!answers.empty()) {
+    std::fprintf(stderr, "first move answered in %.1f ms", answers.front());
+    std::sort(answers.begin(), answers.end());
+    std::fprintf(stderr, "; moves answered: %zu, median %.1f ms, worst %.1f ms from the input to its picture\n",
+                 answers.size(), answers[answers.size() / 2], answers.back());
+  }
   std::fprintf(stderr, "retraces: %llu paced, %llu missed\n", static_cast<unsigned long long>(pacing.due),
                static_cast<unsigned long long>(pacing.missed));
   std::fprintf(stderr, "kept states: %zu, %.1f MB%s\n", engine.kept_states(),
@@ -448,18 +492,10 @@ void print_explore_stats(const Pacing& pacing, double first_drawn_ms, const Seek
 }  // namespace retrace
 
 // The module's entry point (see app/modules.h).
-extern "C" int retrace_explore_in_window(const retrace::Options& options) {
+extern "C" int retrace_explore_in_window(const retrace::Options& options, retrace::RunAhead& run_ahead) {
   using namespace retrace;
   InterruptGuard interrupts;
-  SdlWindow window;
-  window.set_look(options.look);
-  window.set_integer_scale(options.integer_scale);
   std::string error;
-  if (!window.open(options.fullscreen, error)) {
-    std::fprintf(stderr, "retrace: no display for the window (%s); use --render FILE to play without one\n",
-                 error.c_str());
-    return 1;
-  }
   std::unique_ptr<Script> script;
   if (!options.commands_path.empty()) {
     std::string text;
@@ -469,25 +505,42 @@ extern "C" int retrace_explore_in_window(const retrace::Options& options) {
     }
     script = std::make_unique<Script>(commands_name(options.commands_path), text);
   }
-  auto engine = std::make_unique<SeekEngine>(options.key_periods);
+  SdlWindow window;
+  window.set_look(options.look);
+  window.set_integer_scale(options.integer_scale);
+  // The engine has been running ahead since explore mode was asked for; the
+  // picture thread goes on with that while the window opens.
+  std::unique_ptr<SeekEngine> engine = run_ahead.take();
   const std::uint32_t last = engine->last_period();
-  auto shared = std::make_unique<Shared>(
-      Player(last, options.has_start ? options.start_period : 0, options.has_start, options.look, Clock::now()));
-  shared->player.report_fullscreen(options.fullscreen);
+  auto shared = std::make_unique<Shared>();
   auto latest = std::make_unique<Latest>();
   PictureMaker maker(*engine, *shared, *latest, window);
   int status = 0;
   double first_drawn = -1;
+  std::vector<double> answers;
   {
     PictureThread pictures(maker, *shared);
-    Explorer explorer(window, *shared, *latest, script.get());
+    if (!window.open(options.fullscreen, error)) {
+      std::fprintf(stderr, "retrace: no display for the window (%s); use --render FILE to play without one\n",
+                   error.c_str());
+      return 1;
+    }
+    {
+      std::lock_guard lock(shared->mutex);
+      shared->player.emplace(last, options.has_start ? options.start_period : 0, options.has_start, options.look,
+                             Clock::now());
+      shared->player->report_fullscreen(options.fullscreen);
+    }
+    shared->changed.notify_one();
+      Explorer explorer(window, *shared, *latest, script.get());
     status = explorer.run(interrupts);
     first_drawn = explorer.first_drawn_ms();
+    answers = explorer.answers_ms();
   }
   const std::string drawer = window.drawer();
   window.close();
   if (options.stats) {
-    print_explore_stats(maker.pacing(), first_drawn, *engine);
+    print_explore_stats(maker.pacing(), first_drawn, answers, *engine);
     std::vector<LookCost> costs;
     for (Look look : all_looks) costs.push_back({look_name(look), window.draw_cost(look).frame_ns});
     print_look_costs(stderr, drawer, costs);

@@ -42,7 +42,7 @@ struct Binding {
   std::string_view help;     // what it does, for the help
 };
 
-inline constexpr std::array<Binding, 30> default_bindings = {{
+inline constexpr std::array<Binding, 31> default_bindings = {{
     {"Space", "toggle-pause", "pause / play (at the end: from the start)"},
     {".", "step 1", "one period forward, and pause"},
     {",", "step -1", "one period back, and pause"},
@@ -64,6 +64,7 @@ inline constexpr std::array<Binding, 30> default_bindings = {{
     {"Tab", "inspector toggle", "the inspector: pages and colour table"},
     {"f", "fullscreen toggle", "fullscreen"},
     {"c", "look next", "the next look: sharp, pixels, crt"},
+    {"O", "osd toggle", "on-screen messages and the paused mark"},
     {"?", "help toggle", "this help"},
     {"F1", "help toggle", "this help"},
     {"Esc", "close", "close the help or inspector; else quit"},

@@ -183,6 +183,7 @@ ParsedCommand parse_command(std::string_view line) {
     case CommandKind::inspector:
     case CommandKind::help:
     case CommandKind::fullscreen:
+    case CommandKind::osd:
       if (!switch_of(arg, command.what)) {
         parsed.error = name + ": '" + std::string(arg) + "' is not on, off or toggle";
         return parsed;

@@ -27,6 +27,7 @@ enum class CommandKind : std::uint8_t {
   inspector,     // inspector on|off|toggle
   help,          // help on|off|toggle
   fullscreen,    // fullscreen on|off|toggle
+  osd,           // osd on|off|toggle: the on-screen messages and the paused mark
   screenshot,    // screenshot [FILE]
   wait,          // wait S: S seconds of real time (headless: of the play clock only)
   close,         // the help or the inspector closes; from the plain view, quit
@@ -44,7 +45,7 @@ struct CommandInfo {
   bool repeats;                // a held key repeats it: moves do, toggles, saves and quit never
 };
 
-inline constexpr std::array<CommandInfo, 19> command_table = {{
+inline constexpr std::array<CommandInfo, 20> command_table = {{
     {CommandKind::goto_period, "goto", "N|end", "show display period N (or the last)", false},
     {CommandKind::step, "step", "N", "N periods on (negative: back), and pause", true},
     {CommandKind::skip, "skip", "S", "S seconds on (negative: back)", true},
@@ -60,6 +61,7 @@ inline constexpr std::array<CommandInfo, 19> command_table = {{
     {CommandKind::inspector, "inspector", "on|off|toggle", "the pages and the colour table", false},
     {CommandKind::help, "help", "on|off|toggle", "the keys and mouse actions", false},
     {CommandKind::fullscreen, "fullscreen", "on|off|toggle", "fullscreen", false},
+    {CommandKind::osd, "osd", "on|off|toggle", "the on-screen messages and the paused mark", false},
     {CommandKind::screenshot, "screenshot", "[FILE]", "save the shown period as PNG (retrace-NNNN.png)", false},
     {CommandKind::wait, "wait", "S", "wait S seconds", false},
     {CommandKind::close, "close", "", "close the help or the inspector; else quit", false},

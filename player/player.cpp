@@ -99,6 +99,10 @@ Executed Player::run(const Command& c, Clock::time_point now) {
       requests_.push_back({PlayerRequest::Kind::fullscreen, 0, {}, fullscreen_, look_});
       osd_.message(std::string("fullscreen ") + on_off(fullscreen_), now);
       break;
+    case CommandKind::osd:
+      osd_on_ = switched(osd_on_, c.what);
+      if (osd_on_) osd_.message("osd on", now);
+      break;
     case CommandKind::screenshot:
       requests_.push_back({PlayerRequest::Kind::screenshot, transport_.period(), c.text, false, look_});
       break;
@@ -211,8 +215,8 @@ PlayerState Player::state(Clock::time_point now) const {
   s.quit = quit_;
   s.dragging = dragging_;
   s.bar = dragging_ || osd_.bar(now) || (mouse_y_ >= 0 && now - mouse_moved_ < bar_linger);
-  s.paused_mark = s.paused && !inspector_;
-  s.messages = osd_.lines(now);
+  s.paused_mark = osd_on_ && s.paused && !inspector_;
+  if (osd_on_) s.messages = osd_.lines(now);
   s.mouse_x = mouse_x_;
   s.mouse_y = mouse_y_;
   return s;

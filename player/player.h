@@ -129,7 +129,7 @@ class Player {
   Transport transport_;
   PlayerView view_;
   Look look_;
-  bool info_ = false, inspector_ = false, help_ = false, fullscreen_ = false, quit_ = false;
+  bool info_ = false, inspector_ = false, help_ = false, fullscreen_ = false, quit_ = false, osd_on_ = true;
   Osd osd_;
   std::deque<PlayerRequest> requests_;
   int mouse_x_ = -1, mouse_y_ = -1;
