@@ -193,7 +193,6 @@
       this.wheel = 0;
       this.bar_hover = false;
       this.scrubbing = false;
-      this.script_timer = 0;
 
       // What the tests read: where the player is and what it shows, with
       // the boxes of the overlay and of the page's elements in CSS pixels.
@@ -326,7 +325,10 @@
           this.input(event, () => this.M._explore_mouse(2, ...at(event), performance.now()));
         }
       });
+      // A mouse leaving the page; a finger leaves whenever it lifts, and the
+      // bar it asked for stays its while.
       document.documentElement.addEventListener('pointerleave', (event) => {
+        if (event.pointerType !== 'mouse') return;
         this.input(event, () => this.M._explore_mouse(3, 0, 0, performance.now()));
       });
       // The wheel steps periods; with Ctrl or Meta it is the browser's zoom
@@ -633,7 +635,7 @@
         const errors = this.M.ccall('explore_script_errors', 'string', [], []);
         this.state.script.errors = errors.split('\n').filter((e) => e !== '');
         if (wait < 0) this.state.script.done = true;
-        else this.script_timer = setTimeout(next, wait);
+        else setTimeout(next, wait);
       };
       next();
     }

@@ -165,6 +165,21 @@ describe('explore mode\'s input on the page', () => {
       await page.close();
     });
 
+  test('a tap on the picture shows the bar and neither plays nor pauses', { timeout: 120_000 }, async () => {
+    const page = await browser.newPage({ viewport: { width: 800, height: 600 }, hasTouch: true });
+    const errors = [];
+    page.on('pageerror', (error) => errors.push(error));
+    await page.goto(url + '#p=3000');
+    await page.waitForFunction(() => window.retrace.explore?.period >= 0, null, { timeout: 30_000 });
+    await page.waitForFunction(() => !document.getElementById('bar').classList.contains('awake'), null,
+      { timeout: 10_000 });
+    await page.touchscreen.tap(400, 250);
+    assert.equal(await page.evaluate(() => document.getElementById('bar').classList.contains('awake')), true);
+    assert.deepEqual([(await state(page)).playing, (await state(page)).period], [false, 3000]);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
   test('a mouse click on the bar leaves no focus there: the next Space plays', { timeout: 120_000 }, async () => {
     const { page, errors } = await open('#p=3000');
     await page.mouse.move(640, 300);
