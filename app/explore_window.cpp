@@ -344,6 +344,8 @@ bool Explorer::take_requests(Clock::time_point now) {
 }
 
 void Explorer::handle(const WindowEvent& e, Clock::time_point now) {
+  // SDL's calls are made without the lock: the picture thread keeps time with it.
+  if (e.kind == WindowEvent::Kind::mouse_move) window_.set_cursor_visible(true);
   std::lock_guard lock(shared_.mutex);
   Player& player = *shared_.player;
   KeyInput key;
@@ -353,7 +355,6 @@ void Explorer::handle(const WindowEvent& e, Clock::time_point now) {
       if (key_input_of(e, key) && player.press(key, now)) moved();
       break;
     case WindowEvent::Kind::mouse_move:
-      window_.set_cursor_visible(true);
       player.mouse_move(e.x, e.y, now);
       moved();
       break;

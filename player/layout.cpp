@@ -77,7 +77,10 @@ InspectorLayout layout_inspector(int width, int height, int unit, const OverlayC
   InspectorLayout l;
   l.area = {0, 0, width, height};
   const int m = margin_units * unit, line = line_height(unit), glyph = glyph_size(unit);
-  l.header = fit_text({content.inspector_header}, 0, 0, width, box_height(1, unit), unit);
+  // The header on one line, or two where it does not fit.
+  const std::vector<std::string> header =
+      wrap(content.inspector_header, static_cast<std::size_t>(columns_in(width - 2 * box_padding(unit), unit)));
+  l.header = fit_text(header, 0, 0, width, box_height(std::min<int>(2, static_cast<int>(header.size())), unit), unit);
   const int top = l.header.box.h + unit;
   // The bottom keeps a line for messages and the timeline bar's strip, so
   // that neither ever covers a page.
@@ -136,6 +139,34 @@ InspectorLayout layout_inspector(int width, int height, int unit, const OverlayC
 
 }  // namespace
 
+std::vector<std::string> wrap(const std::string& text, std::size_t columns) {
+  std::vector<std::string> lines;
+  if (columns == 0) return lines;
+  std::string line;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t space = text.find(' ', at);
+    if (space == std::string::npos) space = text.size();
+    std::string word = text.substr(at, space - at);
+    if (!line.empty() && line.size() + 1 + word.size() > columns) {
+      lines.push_back(line);
+      line.clear();
+    }
+    while (word.size() > columns) {  // a word longer than a line is cut
+      if (!line.empty()) {
+        lines.push_back(line);
+        line.clear();
+      }
+      lines.push_back(word.substr(0, columns));
+      word.erase(0, columns);
+    }
+    line += (line.empty() ? "" : " ") + word;
+    at = space + 1;
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
 bool overlap(const Box& a, const Box& b) {
   if (a.empty() || b.empty()) return false;
   return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
@@ -170,7 +201,7 @@ std::vector<std::string> page_label_forms(Page page, const PageRoles& roles) {
   const std::string r = roles_text(page, roles, false), initials = roles_text(page, roles, true);
   std::vector<std::string> forms = {
       name + r + (map_view ? " (as a 256x256 map)" : ""),
-      name + r + (map_view ? " (map)" : ""),
+      name + r + (map_view ? " (256x256)" : ""),
       name + r,
       letter + r,
       letter + initials,
@@ -222,10 +253,24 @@ OverlayLayout layout_overlays(const PlayerView& view, const OverlayContent& cont
   const std::vector<std::string> mark = {"paused"};
   TextBox mark_box;
   if (content.paused_mark) mark_box = fit_text(mark, 0, 0, width - 2 * m, bottom - top, unit);
-  const std::vector<std::string>& left = !content.help.empty() ? content.help : content.info;
+  int room_w = width - 2 * m;
+  if (!mark_box.lines.empty() && mark_box.box.w + m < room_w / 2) room_w -= mark_box.box.w + m;
+  // The help's lines that do not fit across go on below, under their text.
+  std::vector<std::string> help;
+  const int help_columns = columns_in(room_w - 2 * box_padding(unit), unit);
+  for (const std::string& line : content.help) {
+    const std::size_t indent = std::min<std::size_t>(content.help_indent, static_cast<std::size_t>(help_columns / 2));
+    if (static_cast<int>(line.size()) <= help_columns || indent == 0) {
+      help.push_back(line);
+      continue;
+    }
+    const std::vector<std::string> parts =
+        wrap(line.substr(indent), static_cast<std::size_t>(help_columns) - indent);
+    for (std::size_t i = 0; i < parts.size(); ++i)
+      help.push_back((i == 0 ? line.substr(0, indent) : std::string(indent, ' ')) + parts[i]);
+  }
+  const std::vector<std::string>& left = !content.help.empty() ? help : content.info;
   if (!left.empty()) {
-    int room_w = width - 2 * m;
-    if (!mark_box.lines.empty() && mark_box.box.w + m < room_w / 2) room_w -= mark_box.box.w + m;
     TextBox t = fit_text(left, m, top, room_w, bottom - top, unit);
     if (!t.lines.empty()) {
       if (!content.help.empty()) {
@@ -262,6 +307,7 @@ OverlayContent overlay_content(const PlayerState& state, std::uint32_t frame, co
     for (const HelpLine& h : help) keys = std::max(keys, h.keys.size());
     c.help.push_back("keys and mouse");
     for (const HelpLine& h : help) c.help.push_back(h.keys + std::string(keys + 2 - h.keys.size(), ' ') + h.does);
+    c.help_indent = keys + 2;
   }
   c.paused_mark = state.paused_mark;
   c.bar = state.bar;

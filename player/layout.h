@@ -2,7 +2,8 @@
 // Where the player's overlays go in a drawable of a given size: the info box,
 // the message lines, the paused mark, the timeline bar, the help and the
 // inspector (its page tiles and their labels, the colour swatches, the notes).
-// Pure geometry from the sizes and the text: from 160x120 to 3840x2160, no two
+// Pure geometry from the sizes and the text: from 160x120 to 3840x2160 (and a
+// text unit that leaves at least 160x120 of the font's pixels), no two
 // pieces of text overlap, nothing runs off the drawable, every text line fits
 // its box (labels take a shorter form, or are cut, where the long one does
 // not), and the timeline bar never covers an inspected page.
@@ -65,6 +66,7 @@ struct OverlayContent {
   std::vector<std::string> info;      // shown when not empty (and no inspector)
   std::vector<std::string> messages;  // shown when not empty
   std::vector<std::string> help;      // shown when not empty
+  std::size_t help_indent = 0;        // where the help's second column begins
   bool paused_mark = false;
   bool bar = false;
   bool inspector = false;
@@ -90,6 +92,9 @@ Box timeline_track(const Box& bar, int unit);
 // The period under column x of the track, the nearest.
 std::uint32_t track_period_at(int x, const Box& track, std::uint32_t last_period);
 int track_x_of(std::uint32_t period, const Box& track, std::uint32_t last_period);
+
+// Words of `text` in lines of at most `columns` characters (longer words cut).
+std::vector<std::string> wrap(const std::string& text, std::size_t columns);
 
 // A page's label in its long form and the shorter ones, longest first:
 // "page_c: map (as a 256x256 map)", "page_c: map (map view)", "c: map", "c".

@@ -120,34 +120,6 @@ void RgbaImage::text(int x, int y, int unit, const std::string& text, std::uint3
   }
 }
 
-std::vector<std::string> wrap(const std::string& text, std::size_t columns) {
-  std::vector<std::string> lines;
-  if (columns == 0) return lines;
-  std::string line;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t space = text.find(' ', at);
-    if (space == std::string::npos) space = text.size();
-    std::string word = text.substr(at, space - at);
-    if (!line.empty() && line.size() + 1 + word.size() > columns) {
-      lines.push_back(line);
-      line.clear();
-    }
-    while (word.size() > columns) {  // a word longer than a line is cut
-      if (!line.empty()) {
-        lines.push_back(line);
-        line.clear();
-      }
-      lines.push_back(word.substr(0, columns));
-      word.erase(0, columns);
-    }
-    line += (line.empty() ? "" : " ") + word;
-    at = space + 1;
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
-}
-
 std::string inspector_hover(const InspectorLayout& l, const PeriodPicture& picture, const PeriodPages& pages,
                             int mouse_x, int mouse_y) {
   static constexpr const char* names[page_count] = {"page_a", "page_b", "page_c", "page_d"};
@@ -181,9 +153,9 @@ void draw_overlays(const OverlayLayout& l, const PlayerState& state, const Perio
     img.fill(inspector_colour);
     std::array<std::uint32_t, 256> rgba{};
     convert_colour_table(picture.dac.data(), rgba_layout, reinterpret_cast<std::uint8_t*>(rgba.data()));
-    if (!in.header.lines.empty())
-      img.text(in.header.box.x + box_padding(unit), in.header.box.y + box_padding(unit), unit, in.header.lines[0],
-               text_colour);
+    for (std::size_t i = 0; i < in.header.lines.size(); ++i)
+      img.text(in.header.box.x + box_padding(unit), in.header.box.y + box_padding(unit) + int(i) * line_height(unit),
+               unit, in.header.lines[i], text_colour);
     for (int p = 0; p < page_count; ++p) {
       const InspectorTile& t = in.pages[static_cast<std::size_t>(p)];
       const Page page = static_cast<Page>(p);

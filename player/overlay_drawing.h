@@ -42,7 +42,4 @@ void draw_overlays(const OverlayLayout& layout, const PlayerState& state, const 
 std::string inspector_hover(const InspectorLayout& layout, const PeriodPicture& picture, const PeriodPages& pages,
                             int mouse_x, int mouse_y);
 
-// Words of `text` in lines of at most `columns` characters (longer words cut).
-std::vector<std::string> wrap(const std::string& text, std::size_t columns);
-
 }  // namespace retrace

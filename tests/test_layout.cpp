@@ -156,11 +156,11 @@ TEST(Layout, TheInspectorsLabelsFitTheirTilesAndTheBarNeverCoversAPage) {
 TEST(Layout, PageLabelsHaveShorterForms) {
   const PageRoles roles{Page::b, Page::c, Page::a};  // draw b, map c, show a
   EXPECT_EQ(page_label_forms(Page::c, roles),
-            (std::vector<std::string>{"page_c: map (as a 256x256 map)", "page_c: map (map)", "page_c: map", "c: map",
+            (std::vector<std::string>{"page_c: map (as a 256x256 map)", "page_c: map (256x256)", "page_c: map", "c: map",
                                       "c: m", "c"}));
   EXPECT_EQ(page_label_forms(Page::a, roles), (std::vector<std::string>{"page_a: show", "a: show", "a: s", "a"}));
   EXPECT_EQ(page_label_forms(Page::d, roles),
-            (std::vector<std::string>{"page_d (as a 256x256 map)", "page_d (map)", "page_d", "d"}));
+            (std::vector<std::string>{"page_d (as a 256x256 map)", "page_d (256x256)", "page_d", "d"}));
   const auto inspect = [&](const PlayerView& view) {
     PlayerState s;
     s.inspector = true;
@@ -169,7 +169,7 @@ TEST(Layout, PageLabelsHaveShorterForms) {
   };
   // Room for the long form at a small text unit, not at the window's own.
   EXPECT_EQ(inspect({1920, 1080, 1}).inspector.pages[2].label_text, "page_c: map (as a 256x256 map)");
-  EXPECT_EQ(inspect({1920, 1080, window_text_unit(1080)}).inspector.pages[2].label_text, "page_c: map (map)");
+  EXPECT_EQ(inspect({1920, 1080, window_text_unit(1080)}).inspector.pages[2].label_text, "page_c: map (256x256)");
   EXPECT_EQ(inspect({160, 120, 1}).inspector.pages[2].label_text, "c: map");
 }
 

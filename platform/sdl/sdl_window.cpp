@@ -380,6 +380,7 @@ SdlWindow::Input SdlWindow::poll(int timeout_ms, std::vector<WindowEvent>& event
     e.x = window_w > 0 ? x * drawable_w / window_w : x;
     e.y = window_h > 0 ? y * drawable_h / window_h : y;
   };
+  if (!SDL_IsTextInputActive()) SDL_StartTextInput();  // characters as typed, on any layout
   SDL_Event event;
   bool have = SDL_WaitEventTimeout(&event, timeout_ms) == 1;
   for (; have; have = SDL_PollEvent(&event) == 1) {
@@ -439,6 +440,9 @@ SdlWindow::Input SdlWindow::poll(int timeout_ms, std::vector<WindowEvent>& event
       case SDL_MOUSEWHEEL:
         e.kind = WindowEvent::Kind::wheel;
         e.wheel = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+        // Ctrl or Meta with the wheel is a zoom elsewhere; the player leaves it alone.
+        e.ctrl = (SDL_GetModState() & KMOD_CTRL) != 0;
+        e.meta = (SDL_GetModState() & KMOD_GUI) != 0;
         if (e.wheel != 0) events.push_back(e);
         break;
       case SDL_RENDER_TARGETS_RESET:
