@@ -151,6 +151,11 @@ describe('explore mode\'s help and layout on the page', () => {
         const help = await dom_box(page, '#help');
         assert.ok(help !== null && help.width > 0 && help.height > 0, `${size}: the help shown`);
         assert.ok(help.font >= 12, `${size}: the help's text ${help.font} px`);
+        const [scroll_w, client_w] = await page.evaluate(() => {
+          const e = document.getElementById('help');
+          return [e.scrollWidth, e.clientWidth];
+        });
+        assert.ok(scroll_w <= client_w, `${size}: the help's text within its width (${scroll_w} > ${client_w})`);
         boxes = [...s.layout.text.map((b) => ({ name: b.what, box: b })), { name: 'bar', box: await dom_box(page, '#bar') },
           { name: 'help', box: help }];
         for (const b of boxes) assert.ok(inside(b.box, w, h), `${size}: ${b.name} inside the window`);
