@@ -26,6 +26,7 @@
 #include "player/overlay_drawing.h"
 #include "player/player.h"
 #include "player/script.h"
+#include "player/transport.h"
 #include "runtime/seek_engine.h"
 #include "runtime/show_periods.h"
 
@@ -243,8 +244,9 @@ EMSCRIPTEN_KEEPALIVE bool explore_prepare(double budget_ms) {
       std::chrono::duration<double, std::milli>(budget_ms)));
 }
 
-// The player's state at `now` as JSON, with the shown picture's frame, the
-// info box's lines, the inspector's roles and hover text.
+// The player's state at `now` as JSON, with the shown picture's frame, time
+// and section, the speed's text, the info box's lines, the inspector's roles
+// and hover text.
 EMSCRIPTEN_KEEPALIVE const char* explore_state(double now) {
   const retrace::PlayerState s = explorer->player.state(at_ms(now));
   const retrace::PeriodPicture& picture = explorer->engine.picture();
@@ -262,7 +264,14 @@ EMSCRIPTEN_KEEPALIVE const char* explore_state(double now) {
     if (i) j += ',';
     json_string(j, s.messages[i]);
   }
-  j += "],\"info_lines\":[";
+  const retrace::Section& section = retrace::section_of(picture.period);
+  j += "],\"time\":";
+  json_string(j, retrace::period_time_text(picture.period));
+  j += ",\"speed_text\":";
+  json_string(j, retrace::speed_text(s.speed));
+  j += ",\"section\":";
+  json_string(j, std::string(section.title) + (section.in_relief ? " in relief" : ""));
+  j += ",\"info_lines\":[";
   const std::vector<std::string> lines = retrace::info_lines(s, picture.frame);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i) j += ',';

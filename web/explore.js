@@ -98,18 +98,6 @@
     return text;
   }
 
-  function speed_text(e) {
-    return e >= 0 ? `${1 << e}x` : `1/${1 << -e}x`;
-  }
-
-  // m:ss.ss at the start of `period`, at 70 periods a second.
-  function time_text(period) {
-    const hundredths = Math.floor((period * 100) / 70);
-    const seconds = Math.floor(hundredths / 100) % 60;
-    return `${Math.floor(hundredths / 6000)}:${String(seconds).padStart(2, '0')}.` +
-      String(hundredths % 100).padStart(2, '0');
-  }
-
   const icons = {
     back: '<path d="M5 4h2v16H5zM19 4v16L8 12z"/>',
     forward: '<path d="M17 4h2v16h-2zM5 4v16l11-8z"/>',
@@ -525,11 +513,11 @@
       const at = `${(100 * this.shown) / this.last}%`;
       this.fill.style.width = at;
       this.thumb.style.left = at;
-      this.where.textContent = `${String(this.shown).padStart(4, '0')} ${time_text(this.shown)}`;
-      this.speed_label.textContent = speed_text(s.speed_exponent);
+      this.where.textContent = `${String(this.shown).padStart(4, '0')} ${s.time}`;
+      this.speed_label.textContent = s.speed_text;
       this.scrub.setAttribute('aria-valuenow', String(this.shown));
       this.scrub.setAttribute('aria-valuetext',
-        `period ${this.shown}, ${time_text(this.shown)}, ${this.section_of(this.shown).title}`);
+        `period ${this.shown}, ${s.time}, ${s.section}`);
 
       // The bar where the player's layout puts its timeline bar, shown when
       // the player shows it (the mouse moved, a keyboard seek), while the
@@ -599,12 +587,6 @@
           table: { ...css(inspector.palette), cols: 16, rows: 16, size: inspector.cell / r },
         },
       };
-    }
-
-    section_of(period) {
-      let section = this.sections[0];
-      for (const s of this.sections) if (s.first <= period) section = s;
-      return section;
     }
 
     follow_address() {

@@ -438,6 +438,10 @@ describe('explore mode in the browser', () => {
       assert.deepEqual(labels, ['One period back', 'Play', 'One period forward', 'Slower', 'Faster', 'Fullscreen']);
       const slider = bar.locator('[role=slider]');
       assert.equal(await slider.getAttribute('aria-valuenow'), '3000');
+      // Where it is, in words for a reader and on the bar: period 3000 at 3000/70 s, in the sine warp.
+      assert.equal(await slider.getAttribute('aria-valuetext'), 'period 3000, 0:42.85, sine warp');
+      assert.equal(await bar.locator('.where').textContent(), '3000 0:42.85');
+      assert.equal(await bar.locator('.speed').textContent(), '1x');
       assert.equal(await slider.getAttribute('aria-valuemax'), String(last));
       const sections = await page.evaluate(() => window.retrace.explore.sections.length);
       assert.equal(await bar.locator('.mark').count(), sections - 1, 'each section after the first marked');
