@@ -350,7 +350,7 @@
     // again while the key is held. Keys with Ctrl or Meta, and unbound keys,
     // stay the browser's.
     key(event) {
-      if (control_keeps(event)) return;
+      if (event.isComposing || control_keeps(event)) return;  // an input method's keys are its own
       const s = this.player;
       if (event.key === 'Escape' && !s.help && !s.inspector) {
         // Nothing to close: the keys go back from a control to the picture;
