@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/command_run.h"
 #include "app/options.h"
 #include "app/render.h"
 #include "app/version.h"
@@ -27,6 +28,8 @@ int main(int argc, char** argv) {
       return retrace::render_screenshot(options);
     case retrace::Options::Mode::play:
       return retrace::play_in_window(options);
+    case retrace::Options::Mode::commands:
+      return retrace::run_commands(options);
     case retrace::Options::Mode::explore:
       return retrace::explore_in_window(options);
   }

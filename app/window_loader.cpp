@@ -6,6 +6,7 @@
 
 #include "app/modules.h"
 #include "app/render.h"
+#include "app/run_ahead.h"
 
 namespace retrace {
 
@@ -30,6 +31,19 @@ int run_window_entry(const char* entry_name, const Options& options) {
 
 int play_in_window(const Options& options) { return run_window_entry(window_entry, options); }
 
-int explore_in_window(const Options& options) { return run_window_entry(explore_entry, options); }
+int explore_in_window(const Options& options) {
+#ifdef RETRACE_WINDOW
+  // The engine runs ahead while the module loads and the window opens.
+  RunAhead run_ahead(options.key_periods);
+  using ExploreEntry = int (*)(const Options& options, RunAhead& run_ahead);
+  std::string error;
+  auto entry = reinterpret_cast<ExploreEntry>(load_module_entry(window_module, explore_entry, error));
+  if (entry != nullptr) return entry(options, run_ahead);
+  std::fprintf(stderr, "retrace: no window support (%s); use --render FILE to render the show\n", error.c_str());
+  return 1;
+#else
+  return run_window_entry(explore_entry, options);
+#endif
+}
 
 }  // namespace retrace

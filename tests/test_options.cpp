@@ -119,6 +119,20 @@ TEST(Options, GoodCommandLines) {
   EXPECT_EQ(o.start_period, 3000u);
   EXPECT_TRUE(o.fullscreen);
 
+  // A time as the info box shows it: the first period that shows it.
+  const std::pair<const char*, std::uint32_t> times[] = {
+      {"0:42.81", 2997}, {"0:00", 0}, {"0:01.00", 70}, {"1:00", 4200}, {"1:25.07", 5955}, {"0:00.5", 35}};
+  for (const auto& [time, period] : times) {
+    ASSERT_TRUE(parse({"--explore", "--start", time}, o, error)) << time << ": " << error;
+    EXPECT_EQ(o.start_period, period) << time;
+  }
+  ASSERT_TRUE(parse({"--commands", "tour.commands", "--start", "2997"}, o, error)) << error;
+  EXPECT_EQ(o.mode, Options::Mode::commands);
+  EXPECT_EQ(o.commands_path, "tour.commands");
+  ASSERT_TRUE(parse({"--explore", "--commands", "-"}, o, error)) << error;
+  EXPECT_EQ(o.mode, Options::Mode::explore);
+  EXPECT_EQ(o.commands_path, "-");
+
   ASSERT_TRUE(parse({"--key-at", "100", "--explore", "--start", "2436"}, o, error)) << error;
   EXPECT_EQ(run_last_period(o), 2436u);
   ASSERT_TRUE(parse({"--explore"}, o, error)) << error;
@@ -171,6 +185,12 @@ TEST(Options, BadCommandLinesSayWhatIsWrongInOneLine) {
       {{"--explore", "--start", "x"}, "not 'x'"},
       {{"--explore", "--start", "-1"}, "not '-1'"},
       {{"--explore", "--start", "5956"}, "0 to 5955"},
+      {{"--explore", "--start", "1:25.10"}, "up to 1:25.07"},
+      {{"--explore", "--start", "0:60"}, "not '0:60'"},
+      {{"--explore", "--start", "0:5"}, "not '0:5'"},
+      {{"--explore", "--start", "0:05.123"}, "not '0:05.123'"},
+      {{"--commands", "a", "--render", "b.mkv"}, "cannot be used with --render"},
+      {{"--commands", ""}, "needs a file name"},
       {{"--explore", "--key-at", "100", "--start", "3000"}, "past the run's last period, 2436"},
       {{"--explore", "--render", "a.mkv"}, "cannot be used with --render"},
       {{"--screenshot", "5", "a.png", "--explore"}, "cannot be used with --screenshot"},

@@ -39,7 +39,11 @@ int middle(int index, int length, int pixels) {
 }
 
 std::vector<std::string> explore_at(std::uint32_t period, const char* look, bool fullscreen) {
-  std::vector<std::string> args = {"--explore", "--start", std::to_string(period), "--look", look};
+  // Without the on-screen messages and the paused mark, which are drawn
+  // over the picture.
+  std::vector<std::string> args = {"--explore", "--start",    std::to_string(period),
+                                   "--look",    look,         "--commands",
+                                   RETRACE_SOURCE_DIR "/tests/fixtures/no-osd.commands"};
   if (fullscreen) args.push_back("--fullscreen");
   return args;
 }

@@ -326,24 +326,44 @@ SdlWindow::Input SdlWindow::pump(int timeout_ms) {
 namespace {
 
 Key key_of(SDL_Keycode code) {
-  if (code >= SDLK_a && code <= SDLK_z) return static_cast<Key>(static_cast<int>(Key::a) + (code - SDLK_a));
+  if (code >= SDLK_F1 && code <= SDLK_F12) return static_cast<Key>(static_cast<int>(Key::f1) + (code - SDLK_F1));
   switch (code) {
     case SDLK_SPACE: return Key::space;
-    case SDLK_PERIOD: return Key::period;
-    case SDLK_COMMA: return Key::comma;
+    case SDLK_RETURN: case SDLK_KP_ENTER: return Key::enter;
+    case SDLK_TAB: return Key::tab;
+    case SDLK_BACKSPACE: return Key::backspace;
+    case SDLK_ESCAPE: return Key::escape;
     case SDLK_RIGHT: return Key::right;
     case SDLK_LEFT: return Key::left;
+    case SDLK_UP: return Key::up;
+    case SDLK_DOWN: return Key::down;
     case SDLK_HOME: return Key::home;
     case SDLK_END: return Key::end;
     case SDLK_PAGEDOWN: return Key::page_down;
     case SDLK_PAGEUP: return Key::page_up;
-    case SDLK_RIGHTBRACKET: return Key::right_bracket;
-    case SDLK_LEFTBRACKET: return Key::left_bracket;
-    case SDLK_BACKSPACE: return Key::backspace;
-    case SDLK_TAB: return Key::tab;
-    case SDLK_ESCAPE: return Key::escape;
     default: return Key::other;
   }
+}
+
+// The characters of a text input event's UTF-8, one at a time.
+bool next_character(const char*& at, char32_t& c) {
+  const auto byte = [&](int i) { return static_cast<unsigned char>(at[i]); };
+  if (byte(0) == 0) return false;
+  int length = 1;
+  if (byte(0) < 0x80) c = byte(0);
+  else if ((byte(0) & 0xE0) == 0xC0) c = byte(0) & 0x1F, length = 2;
+  else if ((byte(0) & 0xF0) == 0xE0) c = byte(0) & 0x0F, length = 3;
+  else c = byte(0) & 0x07, length = 4;
+  for (int i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) {  // cut short: skip what there is
+      at += i;
+      c = 0xFFFD;
+      return true;
+    }
+    c = c << 6 | (byte(i) & 0x3F);
+  }
+  at += length;
+  return true;
 }
 
 }  // namespace
@@ -360,6 +380,7 @@ SdlWindow::Input SdlWindow::poll(int timeout_ms, std::vector<WindowEvent>& event
     e.x = window_w > 0 ? x * drawable_w / window_w : x;
     e.y = window_h > 0 ? y * drawable_h / window_h : y;
   };
+  if (!SDL_IsTextInputActive()) SDL_StartTextInput();  // characters as typed, on any layout
   SDL_Event event;
   bool have = SDL_WaitEventTimeout(&event, timeout_ms) == 1;
   for (; have; have = SDL_PollEvent(&event) == 1) {
@@ -378,14 +399,32 @@ SdlWindow::Input SdlWindow::poll(int timeout_ms, std::vector<WindowEvent>& event
           dirty_ = true;
         }
         break;
-      case SDL_KEYDOWN:
+      case SDL_KEYDOWN: {
         if (is_modifier(event.key.keysym.scancode)) break;
+        const SDL_Keymod mod = static_cast<SDL_Keymod>(event.key.keysym.mod);
         e.kind = WindowEvent::Kind::key;
         e.key = key_of(event.key.keysym.sym);
-        e.shift = (event.key.keysym.mod & KMOD_SHIFT) != 0;
+        e.shift = (mod & KMOD_SHIFT) != 0;
+        e.ctrl = (mod & KMOD_CTRL) != 0;
+        e.alt = (mod & KMOD_LALT) != 0;  // AltGr (right Alt) makes characters
+        e.meta = (mod & KMOD_GUI) != 0;
         e.repeat = event.key.repeat != 0;
+        // The text event that follows a key that types a character carries
+        // no repeat flag of its own: it takes the key's.
+        text_repeat_ = e.repeat;
         events.push_back(e);
         break;
+      }
+      case SDL_TEXTINPUT: {
+        const char* at = event.text.text;
+        WindowEvent t;
+        t.kind = WindowEvent::Kind::text;
+        t.repeat = text_repeat_;
+        // Space comes as its key already.
+        while (next_character(at, t.character))
+          if (t.character != U' ') events.push_back(t);
+        break;
+      }
       case SDL_MOUSEMOTION:
         e.kind = WindowEvent::Kind::mouse_move;
         to_drawable(event.motion.x, event.motion.y, e);
@@ -401,6 +440,9 @@ SdlWindow::Input SdlWindow::poll(int timeout_ms, std::vector<WindowEvent>& event
       case SDL_MOUSEWHEEL:
         e.kind = WindowEvent::Kind::wheel;
         e.wheel = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+        // Ctrl or Meta with the wheel is a zoom elsewhere; the player leaves it alone.
+        e.ctrl = (SDL_GetModState() & KMOD_CTRL) != 0;
+        e.meta = (SDL_GetModState() & KMOD_GUI) != 0;
         if (e.wheel != 0) events.push_back(e);
         break;
       case SDL_RENDER_TARGETS_RESET:

@@ -179,6 +179,7 @@ class SdlWindow {
   void renderer_reset(bool device, Input& input);
 
   FrameMailbox* mailbox_ = nullptr;
+  bool text_repeat_ = false;  // the last key press's repeat flag, for its text
   SDL_Window* window_ = nullptr;
   std::unique_ptr<Presenter> presenter_;
   bool sdl_started_ = false;
