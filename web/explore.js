@@ -32,6 +32,7 @@
   const wheel_notch = 100;           // pixels of a wheel's delta that make one notch
   const min_text_css_px = 12;        // the overlay's glyphs are at least this tall
   const touch_bar_css_px = 52;       // a bar that holds touch targets of 44 CSS px
+  const touch_one_row_css_px = 520;  // narrower, a touch bar takes two rows: the scrub bar above
 
   let page = null;  // page.js's hooks
   let ex = null;    // the explorer, once open
@@ -174,6 +175,7 @@
       this.view = '';
       this.ratio = 1;
       this.bar_extra = 0;  // device pixels the bar grows by on a touch screen
+      this.bar_rows = 1;   // and its rows of controls there
       this.image = null;
       this.wheel = 0;
       this.bar_hover = false;
@@ -424,7 +426,10 @@
       this.ratio = ratio;
       this.unit = unit;
       const bar_h = this.M._explore_bar_height(w, h, unit);
-      this.bar_extra = touch ? Math.max(0, Math.min(h - bar_h, Math.round(touch_bar_css_px * ratio) - bar_h)) : 0;
+      const rows = touch && window.innerWidth < touch_one_row_css_px ? 2 : 1;
+      this.bar_rows = rows;
+      this.bar.classList.toggle('two-rows', rows === 2);
+      this.bar_extra = touch ? Math.max(0, Math.min(h - bar_h, Math.round(rows * touch_bar_css_px * ratio) - bar_h)) : 0;
       this.M._explore_view(w, h - this.bar_extra, unit);
       this.overlay.width = w;
       this.overlay.height = h;
@@ -533,7 +538,7 @@
       style.top = `${bar.y}px`;
       style.width = `${bar.width}px`;
       style.height = `${bar.height}px`;
-      const bar_font = `${Math.max(min_text_css_px, bar.height * 0.32)}px`;
+      const bar_font = `${Math.max(min_text_css_px, (bar.height / this.bar_rows) * 0.32)}px`;
       style.fontSize = bar_font;
       style.setProperty('--bar-font', bar_font);
       this.bar.classList.toggle('awake', s.bar || this.bar_hover || this.scrubbing);

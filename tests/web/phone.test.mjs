@@ -73,6 +73,9 @@ describe('the page on a phone and on a large screen', () => {
           const b = await element.boundingBox();
           assert.ok(b !== null, `${selector} is shown`);
           if (size.touch) assert.ok(b.width >= 44 && b.height >= 44, `${selector}: ${b.width}x${b.height} CSS px`);
+          // Within the window, not cut off by the bar's edge.
+          assert.ok(b.x >= 0 && b.x + b.width <= size.viewport.width + 0.5 && b.y + b.height <= size.viewport.height + 0.5,
+            `${selector} at ${b.x},${b.y} inside the window`);
         }
       }
       const picture = await box(page, '#screen');
