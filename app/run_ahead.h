@@ -1,6 +1,7 @@
 #pragma once
 // The seek engine that explore mode's picture thread will own, made and run
-// ahead on a thread of its own from the moment explore mode is asked for:
+// ahead on a thread of its own from the moment explore mode is asked for,
+// from the build's keyframes (app/keyframes_file.h) when they are there:
 // loading the window module and opening the window take some 150 ms, in
 // which the engine covers most of the show, so that a jump far ahead right
 // after the window opens lands at once.
