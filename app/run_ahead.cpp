@@ -21,7 +21,7 @@ RunAhead::RunAhead(const std::vector<std::uint32_t>& key_periods)
         // from the start, as it always can.
         if (!keyed) {
           const std::string keyframes = find_keyframes();
-          if (!keyframes.empty()) import_keyframes_file(*engine_, keyframes);
+          if (!keyframes.empty()) keyframes_ = import_keyframes_file(*engine_, keyframes);
         }
         while (!stop_.load(std::memory_order_acquire) && !engine_->prepare(slice)) {
         }

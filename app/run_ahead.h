@@ -7,6 +7,7 @@
 // after the window opens lands at once.
 
 #include <atomic>
+#include <cstddef>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -24,9 +25,12 @@ class RunAhead {
 
   // Stops running ahead (within one slice) and hands the engine over.
   std::unique_ptr<SeekEngine> take();
+  // How many of the build's keyframes the engine started with (after take).
+  std::size_t keyframes() const { return keyframes_; }
 
  private:
   std::unique_ptr<SeekEngine> engine_;
+  std::size_t keyframes_ = 0;
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
