@@ -6,6 +6,13 @@
 # Runs it RUNS times (default 10) and prints every time, the median and the
 # worst, and whether the target (100 ms) is met. Needs build/retrace
 # (scripts/build release) and Xvfb.
+#
+# Measured on the shared 15-core machine, RUNS=10: with the build's
+# keyframes (build/retrace-keyframes.z, 34 states, 1.06 MB) median 25.2 ms,
+# worst 27.9 ms; with every kept state as a keyframe (253, 7.1 MB) median
+# 22.6 ms, worst 31.4 ms; without the file (the run-ahead alone) median
+# 89.7 ms, worst 124.6 ms. What is left is the few frames from the last
+# keyframe and the first picture's own way to the screen.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${RUNS:-10}
