@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <limits>
 #include <system_error>
 
@@ -16,7 +15,10 @@ namespace retrace {
 namespace {
 
 constexpr std::uint32_t keyframes_magic = 0x464B5452;  // "RTKF"
-constexpr std::uint32_t keyframes_format = 1;
+constexpr std::uint32_t keyframes_format = 2;
+// States are stored block by block: a later state only with the blocks that
+// differ from the state before it.
+constexpr std::size_t block_bytes = 4096;
 constexpr std::size_t header_bytes = 16;
 // Bounds a damaged header cannot push the reader past: a state is some
 // 400 KB, and the file holds a few dozen.
@@ -62,10 +64,10 @@ std::vector<std::uint8_t> pack_keyframes(const std::vector<std::vector<std::uint
 
   z_stream z{};
   deflateInit(&z, Z_BEST_COMPRESSION);
-  std::vector<std::uint8_t> delta(size);
   std::vector<std::uint8_t> buffer(1 << 16);
-  // Deflates what is in z.next_in, or with Z_FINISH ends the stream.
-  const auto drain = [&](int flush) {
+  const auto put = [&](const std::uint8_t* data, std::size_t bytes, int flush) {
+    z.next_in = const_cast<Bytef*>(data);
+    z.avail_in = static_cast<uInt>(bytes);
     do {
       z.next_out = buffer.data();
       z.avail_out = static_cast<uInt>(buffer.size());
@@ -73,17 +75,37 @@ std::vector<std::uint8_t> pack_keyframes(const std::vector<std::vector<std::uint
       out.insert(out.end(), buffer.data(), z.next_out);
     } while (z.avail_out == 0);
   };
+  const std::size_t blocks = (size + block_bytes - 1) / block_bytes;
+  std::vector<std::uint8_t> changed(blocks);
   for (std::size_t s = 0; s < states.size(); ++s) {
-    for (std::size_t i = 0; i < size; ++i) delta[i] = s == 0 ? states[s][i] : states[s][i] ^ states[s - 1][i];
-    z.next_in = delta.data();
-    z.avail_in = size;
-    drain(Z_NO_FLUSH);
+    const std::vector<std::uint8_t>& state = states[s];
+    for (std::size_t b = 0; b < blocks; ++b) {
+      const std::size_t at = b * block_bytes, bytes = std::min<std::size_t>(block_bytes, size - at);
+      changed[b] = s == 0 || !std::equal(state.begin() + at, state.begin() + at + bytes, states[s - 1].begin() + at);
+    }
+    put(changed.data(), blocks, Z_NO_FLUSH);
+    for (std::size_t b = 0; b < blocks; ++b)
+      if (changed[b])
+        put(state.data() + b * block_bytes, std::min<std::size_t>(block_bytes, size - b * block_bytes), Z_NO_FLUSH);
   }
-  z.avail_in = 0;
-  drain(Z_FINISH);
+  put(nullptr, 0, Z_FINISH);
   deflateEnd(&z);
   return out;
 }
+
+namespace {
+
+// Inflates exactly `bytes` bytes, or says the stream is damaged or ends
+// before them.
+bool inflate_exactly(z_stream& z, std::uint8_t* to, std::size_t bytes) {
+  z.next_out = to;
+  z.avail_out = static_cast<uInt>(bytes);
+  int status = Z_OK;
+  while (z.avail_out > 0 && status == Z_OK) status = inflate(&z, Z_NO_FLUSH);
+  return z.avail_out == 0 && (status == Z_OK || status == Z_STREAM_END);
+}
+
+}  // namespace
 
 std::size_t import_keyframes(SeekEngine& engine, std::span<const std::uint8_t> file) {
   if (file.size() < header_bytes) return 0;
@@ -97,30 +119,37 @@ std::size_t import_keyframes(SeekEngine& engine, std::span<const std::uint8_t> f
   if (inflateInit(&z) != Z_OK) return 0;
   z.next_in = const_cast<Bytef*>(file.data() + header_bytes);
   z.avail_in = static_cast<uInt>(std::min<std::size_t>(file.size() - header_bytes, std::numeric_limits<uInt>::max()));
-  std::vector<std::uint8_t> state(size, 0), delta(size);
+  const std::size_t blocks = (size + block_bytes - 1) / block_bytes;
+  std::vector<std::uint8_t> state(size), changed(blocks);
   std::size_t imported = 0;
   for (std::uint32_t s = 0; s < count; ++s) {
-    z.next_out = delta.data();
-    z.avail_out = size;
-    int status = Z_OK;
-    while (z.avail_out > 0 && status == Z_OK) status = inflate(&z, Z_NO_FLUSH);
-    if (z.avail_out > 0) break;  // damaged or cut short
-    for (std::size_t i = 0; i < size; ++i) state[i] ^= delta[i];
+    if (!inflate_exactly(z, changed.data(), blocks)) break;
+    bool whole = true;
+    for (std::size_t b = 0; b < blocks && whole; ++b) {
+      // The first state has every block; a later one those that changed.
+      if (changed[b] > 1 || (s == 0 && changed[b] == 0)) whole = false;
+      if (changed[b] == 1)
+        whole = inflate_exactly(z, state.data() + b * block_bytes,
+                                std::min<std::size_t>(block_bytes, size - b * block_bytes));
+    }
     // Each state carries its own checksum: the engine refuses one that is
     // damaged, or of another build or run, and every later one is made
     // from it.
-    if (!engine.import_kept(state)) break;
+    if (!whole || !engine.import_kept(state)) break;
     ++imported;
-    if (status != Z_OK) break;
   }
   inflateEnd(&z);
   return imported;
 }
 
 std::size_t import_keyframes_file(SeekEngine& engine, const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return 0;
-  const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::streamoff length = in.tellg();
+  if (length <= 0 || length > std::streamoff{64} << 20) return 0;
+  std::vector<std::uint8_t> file(static_cast<std::size_t>(length));
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(file.data()), length)) return 0;
   return import_keyframes(engine, file);
 }
 

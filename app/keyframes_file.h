@@ -5,9 +5,11 @@
 // far ahead right after opening runs a few frames, not the show up to there.
 //
 // The file: a header ("RTKF", format, how many states, each one's size, as
-// little-endian words), then one zlib stream of the states, each after the
-// first XORed with the one before it: blocks that did not change become
-// zeroes, which deflate to almost nothing.
+// little-endian words), then one zlib stream of the states cut into 4 KB
+// blocks: for each, a byte per block (1: it follows, 0: it is the state
+// before's), then the blocks that follow. The first state has every block;
+// most of a later one is the state before's, so opening inflates and checks
+// little more than what changed.
 
 #include <cstddef>
 #include <cstdint>

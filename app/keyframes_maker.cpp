@@ -18,8 +18,8 @@ namespace {
 // show's heaviest stretch (periods 500 to 1000, in the boot sequence) 120
 // periods cost some 35 ms of the show's work on this project's machines,
 // so a jump right after the window opens runs at most about that from a
-// keyframe. Every kept state (253) would make the file 7 MB; these 34 make
-// it 1 MB.
+// keyframe. Every kept state (253) would make the file 6.7 MB and take
+// 170 ms to import; these 34 make 869 KB, imported in some 24 ms.
 constexpr std::uint32_t keyframe_spacing = 120;
 
 }  // namespace
