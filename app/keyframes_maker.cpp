@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -14,12 +13,12 @@
 
 namespace {
 
-// Periods between two keyframes at least (see choose_keyframes). In the
-// show's heaviest stretch (periods 500 to 1000, in the boot sequence) 120
-// periods cost some 35 ms of the show's work on this project's machines,
-// so a jump right after the window opens runs at most about that from a
-// keyframe. Every kept state (253) would make the file 6.7 MB and take
-// 170 ms to import; these 34 make 869 KB, imported in some 24 ms.
+// Periods between two keyframes at least (see choose_keyframes). A jump
+// right after the window opens then runs at most some 14 ms of the show
+// from a keyframe (BM_KeyframeJumps: the object scenes are the heaviest),
+// well inside the 100 ms a jump may take. Every kept state (253) would make
+// the file 6.7 MB and take 170 ms to import; these 34 make 869 KB, imported
+// in some 24 ms (BM_KeyframesOpen).
 constexpr std::uint32_t keyframe_spacing = 120;
 
 }  // namespace

@@ -14,7 +14,8 @@ constexpr auto slice = std::chrono::milliseconds(2);
 }  // namespace
 
 RunAhead::RunAhead(const std::vector<std::uint32_t>& key_periods)
-    : engine_(std::make_unique<SeekEngine>(key_periods)), thread_(start_unsignalled([this, keyed = !key_periods.empty()] {
+    : engine_(std::make_unique<SeekEngine>(key_periods)),
+      thread_(start_unsignalled([this, keyed = !key_periods.empty()] {
         // The build's keyframes first: the run-ahead then fills in between
         // them. They are of the uninterrupted show; a run with key presses
         // would refuse them all. Without them (none, or damaged) it runs
