@@ -470,7 +470,7 @@ int Explorer::run(InterruptGuard& interrupts) {
 }
 
 void print_explore_stats(const Pacing& pacing, double first_drawn_ms, std::vector<double> answers,
-                         const SeekEngine& engine) {
+                         const SeekEngine& engine, std::size_t keyframes) {
   std::vector<double> seeks = pacing.seek_ms;
   std::sort(seeks.begin(), seeks.end());
   std::fprintf(stderr, "first picture drawn %.1f ms after start\n", first_drawn_ms);
@@ -488,6 +488,7 @@ void print_explore_stats(const Pacing& pacing, double first_drawn_ms, std::vecto
   std::fprintf(stderr, "kept states: %zu, %.1f MB%s\n", engine.kept_states(),
                static_cast<double>(engine.kept_bytes()) / (1024.0 * 1024.0),
                engine.prepared() ? "" : " (not yet the whole show)");
+  std::fprintf(stderr, "keyframes at the start: %zu\n", keyframes);
 }
 
 }  // namespace
@@ -544,7 +545,7 @@ extern "C" int retrace_explore_in_window(const retrace::Options& options, retrac
   const std::string drawer = window.drawer();
   window.close();
   if (options.stats) {
-    print_explore_stats(maker.pacing(), first_drawn, answers, *engine);
+    print_explore_stats(maker.pacing(), first_drawn, answers, *engine, run_ahead.keyframes());
     std::vector<LookCost> costs;
     for (Look look : all_looks) costs.push_back({look_name(look), window.draw_cost(look).frame_ns});
     print_look_costs(stderr, drawer, costs);

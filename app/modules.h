@@ -31,7 +31,7 @@ inline constexpr const char* terminal_explore_entry = "retrace_explore_in_termin
 // stale module left by another version is refused rather than run. Raise the
 // number whenever the entry points, Options, FrameWriter or anything else
 // that crosses between the program and a module changes.
-inline constexpr std::uint32_t module_interface = 4;
+inline constexpr std::uint32_t module_interface = 5;
 inline constexpr const char* module_interface_symbol = "retrace_module_interface";
 
 // Where the installed modules are, as configured at build time: the absolute

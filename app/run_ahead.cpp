@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "app/interrupts.h"
+#include "app/keyframes_file.h"
 
 namespace retrace {
 
@@ -13,7 +14,16 @@ constexpr auto slice = std::chrono::milliseconds(2);
 }  // namespace
 
 RunAhead::RunAhead(const std::vector<std::uint32_t>& key_periods)
-    : engine_(std::make_unique<SeekEngine>(key_periods)), thread_(start_unsignalled([this] {
+    : engine_(std::make_unique<SeekEngine>(key_periods)),
+      thread_(start_unsignalled([this, keyed = !key_periods.empty()] {
+        // The build's keyframes first: the run-ahead then fills in between
+        // them. They are of the uninterrupted show; a run with key presses
+        // would refuse them all. Without them (none, or damaged) it runs
+        // from the start, as it always can.
+        if (!keyed) {
+          const std::string keyframes = find_keyframes();
+          if (!keyframes.empty()) keyframes_ = import_keyframes_file(*engine_, keyframes);
+        }
         while (!stop_.load(std::memory_order_acquire) && !engine_->prepare(slice)) {
         }
       })) {}

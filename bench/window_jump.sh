@@ -6,6 +6,13 @@
 # Runs it RUNS times (default 10) and prints every time, the median and the
 # worst, and whether the target (100 ms) is met. Needs build/retrace
 # (scripts/build release) and Xvfb.
+#
+# Measured on the shared 15-core machine, RUNS=10: with the build's
+# keyframes (build/retrace-keyframes.z, 34 states, 869 KB) median 23.9 ms,
+# worst 36.5 ms; with every kept state as a keyframe (253, 6.7 MB) median
+# 24.0 ms, worst 31.5 ms; without the file (the run-ahead alone) median
+# 89.7 ms, worst 124.6 ms. What is left is the frames from the last
+# keyframe and the first picture's own way to the screen.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${RUNS:-10}

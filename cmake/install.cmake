@@ -1,6 +1,6 @@
 # What `cmake --install build --prefix P` puts where (GNUInstallDirs): the
-# program, its modules in a directory of their own, the manual page, the
-# desktop entry with its icon, and the documents.
+# program, its modules and explore mode's keyframes in a directory of their
+# own, the manual page, the desktop entry with its icon, and the documents.
 
 install(TARGETS retrace RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # Loaded with dlopen, never linked against: plain files, not executable.
@@ -10,6 +10,11 @@ if(RETRACE_WINDOW)
 endif()
 install(TARGETS ${RETRACE_MODULES} LIBRARY DESTINATION ${RETRACE_MODULE_DIR}
         PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+# Explore mode's keyframes, made by this build (app/CMakeLists.txt) and
+# looked up where the modules are.
+if(RETRACE_WINDOW)
+  install(FILES ${RETRACE_KEYFRAMES} DESTINATION ${RETRACE_MODULE_DIR})
+endif()
 
 # The manual page names the configured module directory; it and the
 # changelog are installed compressed, as manual readers and Debian expect

@@ -5,6 +5,10 @@
 #include "tests/test_xvfb_support.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "runtime/show_periods.h"
 
 #include "test_capture_support.h"
 #include "test_png_reader.h"
@@ -255,6 +259,67 @@ TEST_F(XvfbWindow, EscClosesTheInspectorBeforeItQuits) {
   press_keys(display_, window, {XK_Escape});
   ASSERT_TRUE(retrace.wait(testing::prompt_limit)) << "Esc from the plain view did not quit";
   EXPECT_EQ(retrace.exit_status(), 0);
+}
+
+// The build's keyframes are looked up beside the program: with them, with a
+// damaged file and with none, a jump to the end right after opening gives
+// the exact picture, and only --stats mentions them.
+TEST_F(XvfbWindow, ExploreStartsFromTheKeyframesBesideItOrRunsWithout) {
+  TempDir reference;
+  const RawStream stream(reference, show_last_period, show_last_period);
+  std::ifstream in(RETRACE_KEYFRAMES, std::ios::binary);
+  std::vector<char> good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(good.size(), 1000u);
+  std::vector<char> damaged = good;
+  damaged[damaged.size() / 2] ^= 0x10;
+  struct Case {
+    const char* name;
+    const std::vector<char>* file;  // none: no file
+    enum { all, the_first, none } taken;  // the_first: those before the damage
+  };
+  std::size_t all = 0;
+  for (const Case& c : {Case{"the build's", &good, Case::all}, Case{"damaged", &damaged, Case::the_first},
+                        Case{"cut short", nullptr, Case::none}, Case{"none", nullptr, Case::none}}) {
+    // A copy of the program finds its modules and keyframes beside itself.
+    TempDir bin, here;
+    const std::filesystem::path built = std::filesystem::path(RETRACE_BINARY).parent_path();
+    std::filesystem::copy_file(RETRACE_BINARY, bin.file("retrace"));
+    std::filesystem::create_symlink(built / "libretrace_window.so", bin.file("libretrace_window.so"));
+    if (c.file != nullptr || std::string(c.name) == "cut short") {
+      std::ofstream out(bin.file("retrace-keyframes.z"), std::ios::binary);
+      if (c.file != nullptr) out.write(c.file->data(), static_cast<std::streamsize>(c.file->size()));
+      else out.write(good.data(), 100);
+    }
+    {
+      std::ofstream script(here.file("jump.commands"));
+      script << "goto end\nscreenshot\nquit\n";
+    }
+    Retrace run({"--explore", "--stats", "--commands", "jump.commands"}, env(), here.path().string(),
+                bin.file("retrace"));
+    ASSERT_TRUE(run.wait(testing::prompt_limit)) << c.name;
+    const std::string said = run.error_text();
+    EXPECT_EQ(run.exit_status(), 0) << c.name << ": " << said;
+    const std::string end = "retrace-" + std::to_string(show_last_period) + ".png";
+    expect_period(testing::read_png(here.file(end)), stream, show_last_period);
+    const std::size_t at = said.find("keyframes at the start: ");
+    ASSERT_NE(at, std::string::npos) << c.name << ": " << said;
+    const std::size_t taken = std::stoul(said.substr(at + 24));
+    if (c.taken == Case::all) {
+      all = taken;
+      EXPECT_GT(all, 1u) << said;
+    }
+    if (c.taken == Case::the_first) {
+      EXPECT_GT(taken, 0u) << said;
+      EXPECT_LT(taken, all) << said;
+    }
+    if (c.taken == Case::none) {
+      EXPECT_EQ(taken, 0u) << c.name << ": " << said;
+    }
+    EXPECT_EQ(said.find("keyframes"), at) << c.name << ": only the statistics mention them: " << said;
+    // The program's one message is the screenshot's.
+    EXPECT_EQ(said.find("retrace:"), said.rfind("retrace:")) << c.name << ": " << said;
+    EXPECT_NE(said.find("retrace: period " + std::to_string(show_last_period) + " saved"), std::string::npos) << said;
+  }
 }
 
 TEST(ExploreCommandLine, BadInputGivesOneLineAndTheUsageWithStatusTwo) {

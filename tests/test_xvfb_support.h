@@ -86,12 +86,13 @@ inline std::vector<char*> c_strings(std::vector<std::string>& strings) {
 // A running build/retrace with its standard error in a file.
 class Retrace {
  public:
-  Retrace(std::vector<std::string> args, const std::vector<EnvChange>& env, const std::string& cwd = "") {
+  Retrace(std::vector<std::string> args, const std::vector<EnvChange>& env, const std::string& cwd = "",
+          const std::string& program = RETRACE_BINARY) {
     char name[] = "/tmp/retrace-window-test-XXXXXX";
     const int err_fd = mkstemp(name);
     EXPECT_GE(err_fd, 0);
     err_path_ = name;
-    args.insert(args.begin(), RETRACE_BINARY);
+    args.insert(args.begin(), program);
     std::vector<std::string> env_strings = changed_environment(with_sanitizer_options(env));
     std::vector<char*> argv = c_strings(args), envp = c_strings(env_strings);
     pid_ = fork();
