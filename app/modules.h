@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace retrace {
@@ -20,15 +21,32 @@ namespace retrace {
 inline constexpr const char* video_module = "libretrace_video.so";
 inline constexpr const char* video_entry = "retrace_new_video_writer";
 inline constexpr const char* window_module = "libretrace_window.so";
-inline constexpr const char* window_entry = "retrace_play_in_window";
-inline constexpr const char* explore_entry = "retrace_explore_in_window";
+inline constexpr const char* window_entry = "retrace_window_play";
+inline constexpr const char* explore_entry = "retrace_window_explore";
+
+// What the program hands the window's entry points: plain data of fixed
+// layout, so that nothing of either side's build (a library's class layout,
+// the program's options) has to match the other's. Each module links the
+// show and the program's parts it uses itself and calls nothing back.
+struct WindowRequest {
+  std::int64_t start_ns;               // when the program started, on the steady clock
+  const std::uint32_t* key_periods;    // --key-at, key_count of them
+  std::uint32_t key_count;
+  std::uint32_t start_period;          // --start N, when has_start
+  std::uint8_t look;                   // a Look
+  std::uint8_t fullscreen, integer_scale, stats, has_start;
+  std::uint8_t unused[3];
+};
+static_assert(std::is_standard_layout_v<WindowRequest> && std::is_trivially_copyable_v<WindowRequest>);
+using WindowEntry = int (*)(const WindowRequest* request);
 
 // Each module exports this symbol, a std::uint32_t holding the interface it
 // was built for. The program calls a module only when it matches, so that a
 // stale module left by another version is refused rather than run. Raise the
-// number whenever the entry points, Options, FrameWriter or anything else
-// that crosses between the program and a module changes.
-inline constexpr std::uint32_t module_interface = 1;
+// number whenever the entry points, WindowRequest, FrameWriter or anything
+// else that crosses between the program and a module changes; a test pins
+// WindowRequest's layout to the number (test_modules.cpp).
+inline constexpr std::uint32_t module_interface = 2;
 inline constexpr const char* module_interface_symbol = "retrace_module_interface";
 
 // Where the installed modules are, as configured at build time: the absolute

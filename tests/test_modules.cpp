@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "app/modules.h"
+#include "platform/screen_look.h"
 #include "test_capture_support.h"
 
 extern char** environ;
@@ -235,6 +237,37 @@ TEST_F(ProgramCopy, NeverLoadsAModuleFromTheWorkingDirectory) {
     EXPECT_NE(result.status, 99) << result.error_text;
     EXPECT_EQ(result.error_text.find("fixture module loaded"), std::string::npos) << result.error_text;
   }
+}
+
+// The interface number stands for one layout of what the program hands the
+// window module. A change to WindowRequest under the same number fails here;
+// a new number needs its layout in the table.
+TEST(ModuleInterface, EachNumberPinsOneLayoutOfTheWindowRequest) {
+  struct Layout {
+    std::uint32_t interface;
+    std::size_t size, start_ns, key_periods, key_count, start_period, look, fullscreen, integer_scale, stats,
+        has_start;
+  };
+  constexpr Layout layouts[] = {
+      {2, 32, 0, 8, 16, 20, 24, 25, 26, 27, 28},
+  };
+  const Layout* pinned = nullptr;
+  for (const Layout& l : layouts) pinned = l.interface == module_interface ? &l : pinned;
+  ASSERT_NE(pinned, nullptr) << "interface " << module_interface << " has no layout in the table";
+  EXPECT_EQ(sizeof(WindowRequest), pinned->size);
+  EXPECT_EQ(offsetof(WindowRequest, start_ns), pinned->start_ns);
+  EXPECT_EQ(offsetof(WindowRequest, key_periods), pinned->key_periods);
+  EXPECT_EQ(offsetof(WindowRequest, key_count), pinned->key_count);
+  EXPECT_EQ(offsetof(WindowRequest, start_period), pinned->start_period);
+  EXPECT_EQ(offsetof(WindowRequest, look), pinned->look);
+  EXPECT_EQ(offsetof(WindowRequest, fullscreen), pinned->fullscreen);
+  EXPECT_EQ(offsetof(WindowRequest, integer_scale), pinned->integer_scale);
+  EXPECT_EQ(offsetof(WindowRequest, stats), pinned->stats);
+  EXPECT_EQ(offsetof(WindowRequest, has_start), pinned->has_start);
+  // The look travels as its number: these are the numbers the module reads.
+  EXPECT_EQ(static_cast<int>(Look::sharp), 0);
+  EXPECT_EQ(static_cast<int>(Look::pixels), 1);
+  EXPECT_EQ(static_cast<int>(Look::crt), 2);
 }
 
 }  // namespace
