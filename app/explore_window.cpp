@@ -3,10 +3,10 @@
 // and an inspector.
 //
 // Two threads. The picture thread owns the seek engine: it makes each
-// period's picture when the play clock (the transport, shared under a lock)
-// says it is due, and runs ahead in the time between. The window's thread
-// handles input, drives the transport and draws the latest picture with the
-// overlays whenever the monitor takes one. So the pictures keep the show's 70
+// period's picture when the player (shared under a lock) says it is due, and
+// runs ahead in the time between. The window's thread turns SDL's events into
+// the player's inputs, carries out its requests and draws the latest picture
+// with the overlays whenever the monitor takes one. So the pictures keep the show's 70
 // periods a second however the monitor's refresh paces the drawing, as when
 // the show plays, and a seek never waits for a draw.
 #ifdef RETRACE_WINDOW
@@ -18,18 +18,22 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "app/explore_controller.h"
-#include "app/explore_overlay.h"
 #include "app/interrupts.h"
 #include "app/options.h"
-#include "app/png_file.h"
+#include "app/player_screenshot.h"
+#include "app/run_ahead.h"
 #include "app/startup_clock.h"
 #include "app/stats.h"
 #include "platform/sdl/sdl_window.h"
+#include "player/layout.h"
+#include "player/overlay_drawing.h"
+#include "player/player.h"
+#include "player/script.h"
 #include "runtime/seek_engine.h"
 
 namespace retrace {
@@ -38,7 +42,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr auto bar_linger = std::chrono::seconds(2);  // the bar hides when the mouse rests this long
 constexpr auto flag_check = std::chrono::milliseconds(50);
 // Running ahead takes at most this much at a time, and leaves this much
 // before the next picture is due.
@@ -48,16 +51,35 @@ constexpr auto one_period = std::chrono::nanoseconds(ns_per_second / retraces_pe
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-// The transport and the requests of the window's thread, under one lock.
+// The window's keys in the player's terms: the named keys by name (the two
+// enumerations list them in the same order), characters as typed.
+static_assert(static_cast<int>(Key::space) == static_cast<int>(NamedKey::space));
+static_assert(static_cast<int>(Key::f12) == static_cast<int>(NamedKey::f12));
+bool key_input_of(const WindowEvent& e, KeyInput& key) {
+  key = KeyInput{};
+  key.repeat = e.repeat;
+  if (e.kind == WindowEvent::Kind::text) {
+    key.character = e.character;
+    return true;
+  }
+  if (e.key == Key::other) return false;  // its character comes as a text event
+  key.key = static_cast<NamedKey>(static_cast<int>(e.key));
+  key.shift = e.shift;
+  key.ctrl = e.ctrl;
+  key.alt = e.alt;
+  key.meta = e.meta;
+  return true;
+}
+
+// The player and the requests of the window's thread, under one lock.
 struct Shared {
   std::mutex mutex;
   std::condition_variable changed;  // the picture thread waits on it
-  ExploreController control;
-  bool want_pages = false;  // the inspector is open
+  // Made once the window is open; until then the picture thread only runs
+  // ahead, so that a jump far ahead right after opening finds the way done.
+  std::optional<Player> player;
   bool stop = false;
   std::uint64_t moves = 0;  // counts the window's moves in the show, so the thread knows one came
-
-  explicit Shared(const ExploreController& c) : control(c) {}
 };
 
 // The latest picture, from the picture thread to the window's.
@@ -75,7 +97,6 @@ struct Latest {
 struct Pacing {
   std::uint64_t due = 0, missed = 0;
   std::vector<double> seek_ms;
-  double first_picture_ms = -1;
 };
 
 // The picture thread's work.
@@ -117,14 +138,26 @@ void PictureMaker::run() {
   for (;;) {
     std::unique_lock lock(shared_.mutex);
     if (shared_.stop) return;
+    if (!shared_.player) {
+      // The window is still opening: nothing to show yet, all the time to run ahead.
+      lock.unlock();
+      if (!engine_.prepared()) {
+        engine_.prepare(prepare_slice);
+        continue;
+      }
+      lock.lock();
+      shared_.changed.wait(lock, [&] { return shared_.stop || shared_.player.has_value(); });
+      continue;
+    }
+    Player& player = *shared_.player;
     const Clock::time_point now = Clock::now();
-    const std::uint32_t due = shared_.control.update(now);
-    const bool playing = !shared_.control.paused();
+    const std::uint32_t due = player.update(now);
+    const bool playing = !player.transport().paused();
     const bool moved = shared_.moves != moves_seen;  // a key or the mouse, not the clock
     moves_seen = shared_.moves;
-    const bool pages = shared_.want_pages;
+    const bool pages = player.state(now).inspector;
     const Clock::time_point came_due = next_due;
-    next_due = shared_.control.next_change(now);
+    next_due = player.transport().next_change(now);
     lock.unlock();
 
     if (due != shown || pages != shown_pages) {
@@ -142,43 +175,82 @@ void PictureMaker::run() {
       shown_pages = pages;
     }
 
-    // Until the next picture is due: run ahead while there is anything left
-    // to prepare, then wait for it or for the window.
-    Clock::time_point wake = std::min(next_due, Clock::now() + flag_check);
-    const auto spare = wake - Clock::now();
-    if (!engine_.prepared() && spare > prepare_margin)
+    // Until the next picture is due: run ahead in slices while there is
+    // anything left to prepare and nothing new has come, then wait for it
+    // or for the window.
+    const Clock::time_point wake = std::min(next_due, Clock::now() + flag_check);
+    while (!engine_.prepared()) {
+      const auto spare = wake - Clock::now();
+      if (spare <= prepare_margin) break;
       engine_.prepare(std::min<Clock::duration>(prepare_slice, spare - prepare_margin));
+      std::lock_guard check(shared_.mutex);
+      if (shared_.stop || shared_.moves != moves_seen) break;
+    }
     lock.lock();
     shared_.changed.wait_until(lock, wake, [&] { return shared_.stop || shared_.moves != moves_seen; });
   }
 }
 
-// The window's side: input, the transport, the overlays and drawing.
+// The picture thread, stopped and joined however the window's side ends,
+// before the window goes (the thread wakes it).
+class PictureThread {
+ public:
+  PictureThread(PictureMaker& maker, Shared& shared) : shared_(shared), thread_(start_unsignalled([&maker] { maker.run(); })) {}
+  ~PictureThread() {
+    {
+      std::lock_guard lock(shared_.mutex);
+      shared_.stop = true;
+    }
+    shared_.changed.notify_one();
+    thread_.join();
+  }
+  PictureThread(const PictureThread&) = delete;
+  PictureThread& operator=(const PictureThread&) = delete;
+
+ private:
+  Shared& shared_;
+  std::thread thread_;
+};
+
+// The window's side: input into the player, its requests, the overlays and
+// drawing.
 class Explorer {
  public:
-  Explorer(SdlWindow& window, Shared& shared, Latest& latest, std::uint32_t last_period)
-      : window_(window), shared_(shared), latest_(latest), last_period_(last_period) {}
+  Explorer(SdlWindow& window, Shared& shared, Latest& latest, Script* script)
+      : window_(window), shared_(shared), latest_(latest), script_(script) {}
 
   // Returns the exit status.
   int run(InterruptGuard& interrupts);
   double first_drawn_ms() const { return first_drawn_ms_; }
+  // From each input that moved in the show to its picture, in milliseconds.
+  const std::vector<double>& answers_ms() const { return answers_ms_; }
 
  private:
-  void handle(const WindowEvent& e, Clock::time_point now, bool& quit);
+  void handle(const WindowEvent& e, Clock::time_point now);
+  bool take_requests(Clock::time_point now);  // false: quit
+  void run_script(Clock::time_point now);
   void take_latest();
   void take_locked();  // with latest_.mutex held
-  void wait_for_picture(std::uint32_t period);
+  bool wait_for_picture(std::uint32_t period);
   void update_overlays(Clock::time_point now);
-  void save_picture();
+  // With shared_.mutex held: an input moved in the show (or may have).
   void moved() {
     ++shared_.moves;
     shared_.changed.notify_one();
+    // Timed from the input that asked for a new period, not from later
+    // ones that did not change it.
+    const std::uint32_t period = shared_.player->transport().period();
+    if ((asked_ && period == asked_period_) || (!asked_ && has_picture_ && period == picture_.period)) return;
+    asked_period_ = period;
+    asked_at_ = Clock::now();
+    asked_ = true;
   }
 
   SdlWindow& window_;
   Shared& shared_;
   Latest& latest_;
-  std::uint32_t last_period_;
+  Script* script_;
+  Clock::time_point script_due_{};
 
   // The picture on screen, and the pages when it was taken.
   PeriodPicture picture_;
@@ -186,17 +258,17 @@ class Explorer {
   bool has_picture_ = false, has_pages_ = false;
   std::uint64_t taken_ = 0;
 
-  bool info_ = false, inspector_ = false, bar_ = false;
-  RgbaImage info_image_, bar_image_, inspector_image_;
+  PlayerState drawn_state_;
+  std::vector<OverlayPiece> pieces_;
   std::uint64_t serial_ = 0;
   std::vector<OverlayImage> placed_;
   bool stale_ = true;
   int drawn_w_ = 0, drawn_h_ = 0;
-
-  int mouse_x_ = -1, mouse_y_ = -1;
-  bool dragging_ = false;
-  Clock::time_point mouse_moved_{};
   double first_drawn_ms_ = -1;
+  bool asked_ = false;
+  std::uint32_t asked_period_ = 0;
+  Clock::time_point asked_at_{};
+  std::vector<double> answers_ms_;
 };
 
 void Explorer::take_latest() {
@@ -211,154 +283,157 @@ void Explorer::take_locked() {
   has_pages_ = latest_.has_pages;
   if (has_pages_) *pages_ = latest_.pages;
   has_picture_ = true;
+  if (asked_ && picture_.period == asked_period_) {
+    answers_ms_.push_back(ms(Clock::now() - asked_at_));
+    asked_ = false;
+  }
   window_.set_picture(picture_.pixels.data(), picture_.dac.data());
   stale_ = true;
 }
 
-void Explorer::wait_for_picture(std::uint32_t period) {
+bool Explorer::wait_for_picture(std::uint32_t period) {
   // Keys come in batches: after ", , , s" the picture asked for may not have
   // come yet. It takes a few milliseconds at most; the limit only guards
   // against a picture thread that is stuck.
   std::unique_lock lock(latest_.mutex);
-  latest_.posted.wait_for(lock, std::chrono::seconds(2), [&] {
+  return latest_.posted.wait_for(lock, std::chrono::seconds(2), [&] {
     take_locked();
     return has_picture_ && picture_.period == period;
   });
 }
 
-void Explorer::save_picture() {
-  if (!has_picture_) return;
-  char stem[32];
-  std::snprintf(stem, sizeof stem, "retrace-%04u", picture_.period);
-  std::string error;
-  const std::string name = write_new_period_png(stem, picture_.pixels.data(), picture_.dac.data(), error);
-  if (name.empty()) {
-    std::fprintf(stderr, "retrace: the picture of period %u was not saved: %s\n", picture_.period, error.c_str());
-  } else {
-    std::fprintf(stderr, "retrace: period %u saved as %s\n", picture_.period, name.c_str());
+bool Explorer::take_requests(Clock::time_point now) {
+  // Taken one by one under the lock, carried out without it: the picture
+  // thread needs it to keep time, and SDL's calls may wait on the display.
+  for (;;) {
+    PlayerRequest request;
+    {
+      std::lock_guard lock(shared_.mutex);
+      if (!shared_.player->take_request(request)) return true;
+    }
+    switch (request.kind) {
+      case PlayerRequest::Kind::screenshot: {
+        std::string error, name;
+        if (!wait_for_picture(request.period))
+          error = "the picture of period " + std::to_string(request.period) + " did not come";
+        else
+          name = save_screenshot(request, picture_, error);
+        if (name.empty())
+          std::fprintf(stderr, "retrace: the picture of period %u was not saved: %s\n", request.period, error.c_str());
+        else
+          std::fprintf(stderr, "retrace: period %u saved as %s\n", request.period, name.c_str());
+        std::lock_guard lock(shared_.mutex);
+        if (name.empty())
+          shared_.player->report_not_saved(error, now);
+        else
+          shared_.player->report_saved(name, now);
+        break;
+      }
+      case PlayerRequest::Kind::fullscreen: {
+        window_.set_fullscreen(request.on);
+        const bool on = window_.fullscreen();
+        std::lock_guard lock(shared_.mutex);
+        shared_.player->report_fullscreen(on);
+        break;
+      }
+      case PlayerRequest::Kind::look: window_.set_look(request.look); break;
+      case PlayerRequest::Kind::quit: return false;
+    }
+    stale_ = true;
   }
 }
 
-void Explorer::handle(const WindowEvent& e, Clock::time_point now, bool& quit) {
-  int width = 0, height = 0;
-  window_.drawable_size(width, height);
-  const int scale = overlay_scale(height);
-  const TimelineBar bar = timeline_bar(width, scale);
-  std::unique_lock lock(shared_.mutex);
-  ExploreController& control = shared_.control;
-  bool save = false;
+void Explorer::handle(const WindowEvent& e, Clock::time_point now) {
+  // SDL's calls are made without the lock: the picture thread keeps time with it.
+  if (e.kind == WindowEvent::Kind::mouse_move) window_.set_cursor_visible(true);
+  std::lock_guard lock(shared_.mutex);
+  Player& player = *shared_.player;
+  KeyInput key;
   switch (e.kind) {
-    case WindowEvent::Kind::key: {
-      const ExploreController::Action action = control.press(e.key, e.shift, now);
-      moved();
-      if (e.repeat && action != ExploreController::Action::none) break;  // held: only moves repeat
-      switch (action) {
-        case ExploreController::Action::quit: quit = true; break;
-        case ExploreController::Action::save_picture: save = true; break;
-        case ExploreController::Action::toggle_info: info_ = !info_; break;
-        case ExploreController::Action::toggle_inspector:
-          inspector_ = !inspector_;
-          shared_.want_pages = inspector_;
-          break;
-        case ExploreController::Action::toggle_fullscreen: window_.set_fullscreen(!window_.fullscreen()); break;
-        case ExploreController::Action::cycle_look: window_.set_look(next_look(window_.look())); break;
-        case ExploreController::Action::none:
-          break;
-      }
+    case WindowEvent::Kind::key:
+    case WindowEvent::Kind::text:
+      if (key_input_of(e, key) && player.press(key, now)) moved();
       break;
-    }
     case WindowEvent::Kind::mouse_move:
-      mouse_x_ = e.x;
-      mouse_y_ = e.y;
-      mouse_moved_ = now;
-      window_.set_cursor_visible(true);
-      if (dragging_) {
-        control.seek(timeline_period_at(e.x, width, scale, last_period_), now);
-        moved();
-      }
+      player.mouse_move(e.x, e.y, now);
+      moved();
       break;
     case WindowEvent::Kind::mouse_down:
-      mouse_x_ = e.x;
-      mouse_y_ = e.y;
-      mouse_moved_ = now;
-      if (mouse_y_ >= height - bar.height) {
-        dragging_ = true;
-        control.seek(timeline_period_at(e.x, width, scale, last_period_), now);
-        moved();
-      } else if (!inspector_) {
-        control.toggle_pause(now);  // a click on the picture, as on a video page
-        moved();
-      }
-      break;
-    case WindowEvent::Kind::mouse_up:
-      dragging_ = false;
-      break;
-    case WindowEvent::Kind::wheel:
-      control.step(e.wheel, now);  // away from the user is forward, as players have it
+      player.mouse_down(e.x, e.y, now);
       moved();
       break;
-    case WindowEvent::Kind::mouse_left:
-      mouse_x_ = mouse_y_ = -1;
-      dragging_ = false;
+    case WindowEvent::Kind::mouse_up: player.mouse_up(e.x, e.y, now); break;
+    case WindowEvent::Kind::wheel:
+      if (player.wheel(e.wheel, e.ctrl || e.meta, now)) moved();
       break;
+    case WindowEvent::Kind::mouse_left: player.mouse_left(now); break;
   }
-  stale_ = true;
-  if (!save) return;
-  // Paused, the picture to save is the one the keys went to, which may
-  // still be on its way. The file is written without the lock, which the
-  // picture thread needs to keep time.
-  const bool paused = control.paused();
-  const std::uint32_t wanted = control.period();
-  lock.unlock();
-  if (paused) wait_for_picture(wanted);
-  save_picture();
+}
+
+void Explorer::run_script(Clock::time_point now) {
+  // The lines run one at a time, each line's requests carried out before the
+  // next, so that a screenshot is of the period the lines before it went to.
+  while (script_ != nullptr && !script_->done() && now >= script_due_) {
+    std::size_t errors = script_->errors().size();
+    {
+      std::lock_guard lock(shared_.mutex);
+      script_->run_line(*shared_.player, now);
+      moved();
+    }
+    for (; errors < script_->errors().size(); ++errors)
+      std::fprintf(stderr, "retrace: %s\n", script_->errors()[errors].c_str());
+    if (!take_requests(now)) {
+      std::lock_guard lock(shared_.mutex);
+      shared_.player->execute("quit", now);
+      return;
+    }
+    script_due_ = now + script_->wait();
+    now = Clock::now();
+  }
 }
 
 void Explorer::update_overlays(Clock::time_point now) {
   int width = 0, height = 0;
   window_.drawable_size(width, height);
-  if (width != drawn_w_ || height != drawn_h_) stale_ = true;
-  const bool bar = dragging_ || (mouse_y_ >= 0 && now - mouse_moved_ < bar_linger);
-  if (bar != bar_) stale_ = true;
-  if (!stale_ || !has_picture_) return;
-  stale_ = false;
-  bar_ = bar;
-  drawn_w_ = width;
-  drawn_h_ = height;
-  if (window_.fullscreen() && !bar) window_.set_cursor_visible(false);
-  InfoLines info{picture_.period, last_period_, picture_.frame, 0, false};
+  PlayerState state;
   {
     std::lock_guard lock(shared_.mutex);
-    info.speed = shared_.control.speed();
-    info.paused = shared_.control.paused();
+    shared_.player->set_view({width, height, window_text_unit(height)});
+    state = shared_.player->state(now);
   }
-  const int scale = overlay_scale(height);
+  if (width != drawn_w_ || height != drawn_h_ || !(state == drawn_state_)) stale_ = true;
+  if (!stale_ || !has_picture_) return;
+  stale_ = false;
+  drawn_state_ = state;
+  drawn_w_ = width;
+  drawn_h_ = height;
+  if (window_.fullscreen() && !state.bar) window_.set_cursor_visible(false);
+  // The overlays show the picture on the screen, not the one the transport
+  // has already moved on to.
+  state.period = picture_.period;
+  const PlayerView view{width, height, window_text_unit(height)};
+  const PageRoles roles = has_pages_ ? pages_->roles : PageRoles{};
+  const OverlayLayout layout = layout_overlays(view, overlay_content(state, picture_.frame, roles));
+  draw_overlays(layout, state, picture_, has_pages_ ? pages_.get() : nullptr, pieces_);
   const std::uint64_t serial = ++serial_;
   placed_.clear();
-  const auto place = [&](const RgbaImage& image, int x, int y) {
-    placed_.push_back(OverlayImage{x, y, image.width, image.height, image.rgba.data(), serial});
-  };
-  if (inspector_ && has_pages_) {
-    // The information comes along in the inspector's own header.
-    draw_inspector(inspector_image_, width, height, picture_, *pages_, InspectorView{mouse_x_, mouse_y_},
-                   info_header(info));
-    place(inspector_image_, 0, 0);
-  } else if (info_) {
-    draw_info(info_image_, info_text(info), scale);
-    place(info_image_, 4 * scale, 4 * scale);
-  }
-  if (bar) {
-    draw_timeline(bar_image_, width, scale, picture_.period, last_period_);
-    place(bar_image_, 0, height - bar_image_.height);
-  }
+  for (const OverlayPiece& piece : pieces_)
+    placed_.push_back(OverlayImage{piece.box.x, piece.box.y, piece.image.width, piece.image.height,
+                                   piece.image.rgba.data(), serial});
   window_.set_overlays(placed_);
 }
 
 int Explorer::run(InterruptGuard& interrupts) {
   std::vector<WindowEvent> events;
-  for (bool quit = false; !quit;) {
+  script_due_ = Clock::now();
+  for (;;) {
     Clock::time_point now = Clock::now();
     take_latest();
+    run_script(now);
+    {
+      std::lock_guard lock(shared_.mutex);
+      if (shared_.player->state(now).quit) return 0;
+    }
     update_overlays(now);
     if (!window_.draw_if_needed()) {
       std::fprintf(stderr, "retrace: lost the display: %s\n", window_.error().c_str());
@@ -368,9 +443,13 @@ int Explorer::run(InterruptGuard& interrupts) {
 
     now = Clock::now();
     Clock::time_point wake = now + flag_check;
-    if (bar_ && !dragging_) wake = std::min(wake, mouse_moved_ + bar_linger);
-    const int timeout_ms = static_cast<int>(
-        std::max<std::int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(wake - now).count(), 0));
+    {
+      std::lock_guard lock(shared_.mutex);
+      wake = std::min(wake, shared_.player->next_change(now));
+    }
+    if (script_ != nullptr && !script_->done()) wake = std::min(wake, script_due_);
+    const int timeout_ms = static_cast<int>(std::max<std::int64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(wake - now + std::chrono::microseconds(999)).count(), 0));
     events.clear();
     const SdlWindow::Input input = window_.poll(timeout_ms, events);
     if (input.lost) {
@@ -378,23 +457,30 @@ int Explorer::run(InterruptGuard& interrupts) {
       return 1;
     }
     now = Clock::now();
-    for (const WindowEvent& e : events) handle(e, now, quit);
-    if (input.closed) quit = true;
+    for (const WindowEvent& e : events) handle(e, now);
+    if (!take_requests(now)) return 0;
+    if (input.closed) return 0;
     if (interrupts.signal() != 0) {
       std::fprintf(stderr, "retrace: interrupted\n");
       return 128 + interrupts.signal();
     }
   }
-  return 0;
 }
 
-void print_explore_stats(const Pacing& pacing, double first_drawn_ms, const SeekEngine& engine) {
+void print_explore_stats(const Pacing& pacing, double first_drawn_ms, std::vector<double> answers,
+                         const SeekEngine& engine) {
   std::vector<double> seeks = pacing.seek_ms;
   std::sort(seeks.begin(), seeks.end());
   std::fprintf(stderr, "first picture drawn %.1f ms after start\n", first_drawn_ms);
   if (!seeks.empty())
     std::fprintf(stderr, "pictures made: %zu, median %.3f ms, worst %.3f ms\n", seeks.size(), seeks[seeks.size() / 2],
                  seeks.back());
+  if (!answers.empty()) {
+    std::fprintf(stderr, "first move answered in %.1f ms", answers.front());
+    std::sort(answers.begin(), answers.end());
+    std::fprintf(stderr, "; moves answered: %zu, median %.1f ms, worst %.1f ms from the input to its picture\n",
+                 answers.size(), answers[answers.size() / 2], answers.back());
+  }
   std::fprintf(stderr, "retraces: %llu paced, %llu missed\n", static_cast<unsigned long long>(pacing.due),
                static_cast<unsigned long long>(pacing.missed));
   std::fprintf(stderr, "kept states: %zu, %.1f MB%s\n", engine.kept_states(),
@@ -407,38 +493,56 @@ void print_explore_stats(const Pacing& pacing, double first_drawn_ms, const Seek
 }  // namespace retrace
 
 // The module's entry point (see app/modules.h).
-extern "C" int retrace_explore_in_window(const retrace::Options& options) {
+extern "C" int retrace_explore_in_window(const retrace::Options& options, retrace::RunAhead& run_ahead) {
   using namespace retrace;
   InterruptGuard interrupts;
+  std::string error;
+  std::unique_ptr<Script> script;
+  if (!options.commands_path.empty()) {
+    std::string text;
+    if (!read_commands(options.commands_path, text, error)) {
+      std::fprintf(stderr, "retrace: %s\n", error.c_str());
+      return 1;
+    }
+    script = std::make_unique<Script>(commands_name(options.commands_path), text);
+  }
   SdlWindow window;
   window.set_look(options.look);
   window.set_integer_scale(options.integer_scale);
-  std::string error;
-  if (!window.open(options.fullscreen, error)) {
-    std::fprintf(stderr, "retrace: no display for the window (%s); use --render FILE to play without one\n",
-                 error.c_str());
-    return 1;
-  }
-  auto engine = std::make_unique<SeekEngine>(options.key_periods);
+  window.set_renderer(options.renderer);
+  // The engine has been running ahead since explore mode was asked for; the
+  // picture thread goes on with that while the window opens.
+  std::unique_ptr<SeekEngine> engine = run_ahead.take();
   const std::uint32_t last = engine->last_period();
-  auto shared = std::make_unique<Shared>(
-      ExploreController(last, options.has_start ? options.start_period : 0, options.has_start, Clock::now()));
+  auto shared = std::make_unique<Shared>();
   auto latest = std::make_unique<Latest>();
   PictureMaker maker(*engine, *shared, *latest, window);
-  std::thread pictures = start_unsignalled([&] { maker.run(); });
-
-  Explorer explorer(window, *shared, *latest, last);
-  const int status = explorer.run(interrupts);
+  int status = 0;
+  double first_drawn = -1;
+  std::vector<double> answers;
   {
-    std::lock_guard lock(shared->mutex);
-    shared->stop = true;
+    PictureThread pictures(maker, *shared);
+    if (!window.open(options.fullscreen, error)) {
+      std::fprintf(stderr, "retrace: no display for the window (%s); use --render FILE to play without one\n",
+                   error.c_str());
+      return 1;
+    }
+    {
+      std::lock_guard lock(shared->mutex);
+      shared->player.emplace(last, options.has_start ? options.start_period : 0, options.has_start, options.look,
+                             Clock::now());
+      shared->player->report_fullscreen(options.fullscreen);
+    }
+    shared->changed.notify_one();
+      Explorer explorer(window, *shared, *latest, script.get());
+    status = explorer.run(interrupts);
+    first_drawn = explorer.first_drawn_ms();
+    answers = explorer.answers_ms();
   }
-  shared->changed.notify_one();
-  pictures.join();  // before the window goes: the thread wakes it
   const std::string drawer = window.drawer();
   window.close();
   if (options.stats) {
-    print_explore_stats(maker.pacing(), explorer.first_drawn_ms(), *engine);
+    print_explore_stats(maker.pacing(), first_drawn, answers, *engine);
     std::vector<LookCost> costs;
     for (Look look : all_looks) costs.push_back({look_name(look), window.draw_cost(look).frame_ns});
     print_look_costs(stderr, drawer, costs);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/command_run.h"
 #include "app/options.h"
 #include "app/render.h"
 #include "app/version.h"
@@ -26,9 +27,11 @@ int main(int argc, char** argv) {
     case retrace::Options::Mode::screenshot:
       return retrace::render_screenshot(options);
     case retrace::Options::Mode::play:
-      return retrace::play_in_window(options);
+      return options.terminal ? retrace::play_in_terminal(options) : retrace::play_in_window(options);
+    case retrace::Options::Mode::commands:
+      return retrace::run_commands(options);
     case retrace::Options::Mode::explore:
-      return retrace::explore_in_window(options);
+      return options.terminal ? retrace::explore_in_terminal(options) : retrace::explore_in_window(options);
   }
   return 1;
 }

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "player/transport.h"
+
 namespace retrace {
 
 const char* usage_text() {
@@ -11,9 +13,13 @@ const char* usage_text() {
     return "usage: retrace [options]\n"
            "  (no options)         play the show in a window\n"
            "  --explore            play it in a window with a video player's controls: pause,\n"
-           "                       step both ways, seek, slow motion, look inside (keys: see\n"
-           "                       the README or press them; q quits)\n"
-           "  --start N            with --explore: open paused at display period N (0-" + last + ")\n"
+           "                       step both ways, seek, slow motion, look inside (? shows\n"
+           "                       the keys; q quits)\n"
+           "  --start N            with --explore or --commands: open paused at display period\n"
+           "                       N (0-" + last + "), or at a time m:ss.ss (as the info box shows it)\n"
+           "  --commands FILE      run the player's commands in FILE (- : standard input), one\n"
+           "                       a line; with --explore in the window as if typed, then take\n"
+           "                       keys; alone headless, with no display (wait does not wait)\n"
            "  --render FILE        play headless and write every display period to FILE; the\n"
            "                       name chooses the format:\n"
            "                         - or NAME.pal8   raw pal8 records (320x200, 70 per second);\n"
@@ -41,6 +47,14 @@ const char* usage_text() {
            "                       (in explore mode c changes it)\n"
            "  --integer-scale      in the window, make the picture a whole multiple of its\n"
            "                       200 rows tall (the largest that fits), 4:3 wide\n"
+           "  --terminal[=HOW]     play the show in this terminal (q quits), with --explore\n"
+           "                       explore mode there; HOW is blocks (24-bit colour half\n"
+           "                       blocks), sixel or kitty (the exact picture), chosen from\n"
+           "                       the terminal's answers if not given\n"
+           "  --keep-open          with --terminal: at the end, keep the last picture until q\n"
+           "  --renderer NAME      who draws the window's looks: gl (OpenGL), cpu (the\n"
+           "                       processor), auto (OpenGL where the graphics hardware draws\n"
+           "                       it, else the processor; the default)\n"
            "  --help               show this help\n"
            "  --version            show the version\n";
   }();
@@ -66,6 +80,27 @@ bool parse_range(const char* text, std::uint32_t& first, std::uint32_t& last) {
   return dash != nullptr && parse_number(text, dash, first) && parse_number(dash + 1, end, last);
 }
 
+// A time in the show as the info box shows it, m:ss.ss (or m:ss): the first
+// period that shows that time.
+bool parse_time(const char* text, std::uint32_t& period) {
+  const char* colon = std::strchr(text, ':');
+  if (colon == nullptr) return false;
+  std::uint32_t minutes = 0, seconds = 0, hundredths = 0;
+  if (!parse_number(text, colon, minutes) || minutes > 1000) return false;
+  const char* end = text + std::strlen(text);
+  const char* point = std::strchr(colon, '.');
+  const char* seconds_end = point != nullptr ? point : end;
+  if (seconds_end - colon != 3 || !parse_number(colon + 1, seconds_end, seconds) || seconds > 59) return false;
+  if (point != nullptr) {
+    const std::ptrdiff_t digits = end - point - 1;
+    if (digits < 1 || digits > 2 || !parse_number(point + 1, end, hundredths)) return false;
+    if (digits == 1) hundredths *= 10;
+  }
+  const std::uint64_t total = (std::uint64_t{minutes} * 60 + seconds) * 100 + hundredths;
+  period = static_cast<std::uint32_t>((total * 70 + 99) / 100);
+  return true;
+}
+
 bool ends_with_png(const std::string& path) {
   if (path.size() < 4) return false;
   std::string ending = path.substr(path.size() - 4);
@@ -85,14 +120,32 @@ bool check_combination(const Options& options, bool render_given, bool screensho
             (render_given ? "--render" : "--screenshot");
     return false;
   }
-  if (options.has_start && !explore_given) {
-    error = "--start needs --explore";
+  if (!options.commands_path.empty() && (render_given || screenshot_given)) {
+    error = std::string("--commands runs the player and cannot be used with ") +
+            (render_given ? "--render" : "--screenshot");
+    return false;
+  }
+  if (options.has_start && !explore_given && options.commands_path.empty()) {
+    error = "--start needs --explore or --commands";
     return false;
   }
   if (options.has_start && options.start_period > run_last_period(options)) {
     const std::uint32_t last = run_last_period(options);
     error = "--start " + std::to_string(options.start_period) + " is past the run's last period, " +
             std::to_string(last) + (last < show_last_period ? " (a --key-at key ends it there)" : "");
+    return false;
+  }
+  if (options.terminal && (render_given || screenshot_given)) {
+    error = std::string("--terminal plays the show and cannot be used with ") +
+            (render_given ? "--render" : "--screenshot");
+    return false;
+  }
+  if (options.terminal && !options.commands_path.empty() && !explore_given) {
+    error = "--commands with --terminal needs --explore";
+    return false;
+  }
+  if (options.keep_open && !options.terminal) {
+    error = "--keep-open needs --terminal";
     return false;
   }
   if (options.has_period_range && !render_given) {
@@ -200,17 +253,44 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
       explore_given = true;
     } else if (arg == "--start") {
       if (!value(v)) return false;
-      if (!parse_number(v, options.start_period) || options.start_period > show_last_period) {
-        error = "--start needs a period number from 0 to " + std::to_string(show_last_period) + ", not '" + v + "'";
+      if (!(parse_number(v, options.start_period) || parse_time(v, options.start_period)) ||
+          options.start_period > show_last_period) {
+        error = "--start needs a period number from 0 to " + std::to_string(show_last_period) +
+                " or a time m:ss.ss up to " + period_time_text(show_last_period) + ", not '" + v + "'";
         return false;
       }
       options.has_start = true;
+    } else if (arg == "--commands") {
+      if (!value(v)) return false;
+      if (*v == '\0') {
+        error = "--commands needs a file name (or - for standard input)";
+        return false;
+      }
+      options.commands_path = v;
     } else if (arg == "--fullscreen") {
       options.fullscreen = true;
     } else if (arg == "--look") {
       if (!value(v)) return false;
       if (!find_look(v, options.look)) {
         error = std::string("--look needs one of ") + look_names + ", not '" + v + "'";
+        return false;
+      }
+    } else if (arg == "--terminal" || arg.starts_with("--terminal=")) {
+      options.terminal = true;
+      if (arg.size() > 10) {
+        options.terminal_drawing = arg.substr(11);
+        if (options.terminal_drawing != "blocks" && options.terminal_drawing != "sixel" &&
+            options.terminal_drawing != "kitty") {
+          error = "--terminal= needs one of blocks, sixel, kitty, not '" + options.terminal_drawing + "'";
+          return false;
+        }
+      }
+    } else if (arg == "--keep-open") {
+      options.keep_open = true;
+    } else if (arg == "--renderer") {
+      if (!value(v)) return false;
+      if (!find_renderer_choice(v, options.renderer)) {
+        error = std::string("--renderer needs one of ") + renderer_choice_names + ", not '" + v + "'";
         return false;
       }
     } else if (arg == "--integer-scale") {
@@ -222,6 +302,8 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
   }
   // The mode options may come in any order; explore wins over plain play only.
   if (explore_given && !render_given && !screenshot_given) options.mode = Options::Mode::explore;
+  if (!options.commands_path.empty() && !explore_given && !render_given && !screenshot_given)
+    options.mode = Options::Mode::commands;
   return check_combination(options, render_given, screenshot_given, explore_given, error);
 }
 

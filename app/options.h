@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "app/output_format.h"
+#include "platform/renderer_choice.h"
 #include "platform/screen_look.h"
 #include "runtime/show_periods.h"
 
 namespace retrace {
 
 struct Options {
-  enum class Mode { play, explore, render, screenshot, help, version } mode = Mode::play;
+  enum class Mode { play, explore, render, screenshot, commands, help, version } mode = Mode::play;
   std::string render_path;                 // --render FILE ("-": standard output)
   OutputFormat render_format = OutputFormat::raw;  // chosen from render_path's name
   std::uint32_t screenshot_period = 0;     // --screenshot N FILE
@@ -25,11 +26,16 @@ struct Options {
   bool quiet = false;                      // --quiet: no progress display
   std::vector<std::uint32_t> key_periods;  // --key-at N, repeatable
   bool fullscreen = false;
-  bool has_start = false;                  // --start N: explore opens paused there
+  std::string commands_path;               // --commands FILE ("-": standard input)
+  bool has_start = false;                  // --start N or m:ss.ss: explore opens paused there
   std::uint32_t start_period = 0;
   Look look = Look::sharp;                 // --look NAME: how the window draws the picture
   bool integer_scale = false;              // --integer-scale: a whole multiple of 200 rows
+  RendererChoice renderer = RendererChoice::automatic;  // --renderer NAME: who draws the window's looks
   bool stats = false;                      // --stats: work and pacing table after the run
+  bool terminal = false;                   // --terminal[=HOW]: play in the terminal it runs in
+  std::string terminal_drawing;            // HOW: blocks, sixel or kitty; empty: as the terminal answers
+  bool keep_open = false;                  // --keep-open: hold the last picture until q
 };
 
 // Parses argv. On a bad option or value returns false and sets `error` to a

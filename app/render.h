@@ -23,6 +23,12 @@ int render_screenshot(const Options& options, const RenderHooks* hooks = nullptr
 // Plays the show in a window. Returns the exit status.
 int play_in_window(const Options& options);
 
+// Plays the show in the terminal it runs in (the terminal module). Returns
+// the exit status: 2 when standard input or output is not a terminal.
+int play_in_terminal(const Options& options);
+// Explore mode in the terminal (the terminal module).
+int explore_in_terminal(const Options& options);
+
 // Explore mode: the show in a window with a video player's controls.
 int explore_in_window(const Options& options);
 

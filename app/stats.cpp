@@ -91,4 +91,9 @@ void print_look_costs(std::FILE* out, const std::string& drawer, std::vector<Loo
   }
 }
 
+void print_process_cost(std::FILE* out, double cpu_seconds, double play_seconds) {
+  std::fprintf(out, "processor time: %.2f s over %.2f s of play, %.3f s a second of play\n", cpu_seconds,
+               play_seconds, play_seconds > 0 ? cpu_seconds / play_seconds : 0.0);
+}
+
 }  // namespace retrace

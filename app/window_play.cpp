@@ -3,7 +3,10 @@
 // calls on the thread that started it) and watches for the ways out.
 #ifdef RETRACE_WINDOW
 
+#include <time.h>
+
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -12,6 +15,7 @@
 
 #include "app/interrupts.h"
 #include "app/render.h"
+#include "app/startup_clock.h"
 #include "app/stats.h"
 #include "platform/sdl/sdl_window.h"
 #include "runtime/show.h"
@@ -22,6 +26,13 @@ namespace {
 
 // The longest the window sleeps between looks at the interrupt flag.
 constexpr int flag_check_ms = 50;
+
+// The processor time the whole process has used, every thread's.
+double process_cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 }  // namespace
 
@@ -36,6 +47,7 @@ extern "C" int retrace_play_in_window(const retrace::Options& options) {
   SdlWindow window;
   window.set_look(options.look);
   window.set_integer_scale(options.integer_scale);
+  window.set_renderer(options.renderer);
   std::string error;
   if (!window.open(options.fullscreen, mailbox, error)) {
     std::fprintf(stderr, "retrace: no display for the window (%s); use --render FILE to play without one\n",
@@ -56,6 +68,10 @@ extern "C" int retrace_play_in_window(const retrace::Options& options) {
     mailbox.wake();
   });
 
+  // Play time and its cost from here on: what watching takes, without the
+  // start-up's one-off work.
+  const auto play_start = std::chrono::steady_clock::now();
+  const double cpu_start = process_cpu_seconds();
   int status = 0;
   while (!show_ended) {
     const SdlWindow::Input input = window.pump(flag_check_ms);
@@ -70,7 +86,8 @@ extern "C" int retrace_play_in_window(const retrace::Options& options) {
       break;
     }
     if (input.lost) {
-      std::fprintf(stderr, "retrace: lost the display: %s\n", window.error().c_str());
+      std::fprintf(stderr, "retrace: %s: %s\n", input.draw_failed ? "cannot draw the window" : "lost the display",
+                   window.error().c_str());
       display.request_stop();
       status = 1;
       break;
@@ -85,6 +102,9 @@ extern "C" int retrace_play_in_window(const retrace::Options& options) {
   // The window goes first so that the screen is back at once; the show
   // needs at most until its next poll once it is stopped.
   const std::string drawer = window.drawer();
+  const auto first_drawn = window.first_drawn();
+  const double cpu_seconds = process_cpu_seconds() - cpu_start;
+  const double play_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - play_start).count();
   window.close();
   show_thread.join();
   if (options.stats) {
@@ -98,6 +118,10 @@ extern "C" int retrace_play_in_window(const retrace::Options& options) {
     std::vector<LookCost> costs;
     for (Look look : all_looks) costs.push_back({look_name(look), window.draw_cost(look).frame_ns});
     print_look_costs(stderr, drawer, costs);
+    print_process_cost(stderr, cpu_seconds, play_seconds);
+    if (first_drawn != std::chrono::steady_clock::time_point{})
+      std::fprintf(stderr, "first picture drawn %.1f ms after start\n",
+                   std::chrono::duration<double, std::milli>(first_drawn - process_start_time).count());
   }
   return status;
 }

@@ -4,7 +4,7 @@
 
 install(TARGETS retrace RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # Loaded with dlopen, never linked against: plain files, not executable.
-set(RETRACE_MODULES retrace_video)
+set(RETRACE_MODULES retrace_video retrace_terminal)
 if(RETRACE_WINDOW)
   list(APPEND RETRACE_MODULES retrace_window)
 endif()

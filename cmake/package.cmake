@@ -18,9 +18,10 @@ colours, paced by its 70 Hz retrace: a mock boot screen, flashing messages, a
 Mandelbrot image under a sine warp, rotating environment-mapped objects, an
 emboss lighting pass and a closing logo, about 85 seconds in all.
 
-It plays in a window, with video-player controls in explore mode, or renders
-headless, exact to the byte, to a raw stream, PNG files or video (lossless
-FFV1 or H.264).")
+It plays in a window or in a terminal (24-bit colour half blocks, sixel or
+the kitty graphics protocol), with video-player controls in explore mode, or
+renders headless, exact to the byte, to a raw stream, PNG files or video
+(lossless FFV1 or H.264).")
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -51,6 +51,7 @@ flat PASS vec2 v_texel;     // an image pixel in texture coordinates
 flat PASS vec2 v_beam_span; // the crt look's span: along a line at least the beam's spot
 flat PASS vec2 v_beam_per_span;
 flat PASS vec2 v_beam;      // the crt look's two harmonics at this size, averaged over a pixel
+flat PASS float v_beam_phase;  // the crt look's phase down the picture per screen row
 
 #ifdef VERTEX_STAGE
 
@@ -68,6 +69,7 @@ void main() {
   v_beam_span = vec2(max(v_span.x, beam_blur), v_span.y);
   v_beam_per_span = 1.0 / v_beam_span;
 
+  v_beam_phase = 4.0 * pi * u_picture.y / u_rect.w;
   float line = u_rect.w / beam_lines;  // screen pixels per beam line
   v_beam = vec2(beam_depth * clamp(line - 2.0, 0.0, 1.0) * sinc(pi / line),
                 beam_edge * clamp(line / 2.0 - 2.0, 0.0, 1.0) * sinc(2.0 * pi / line));
@@ -123,16 +125,24 @@ void main() {
 #if LOOK == 0
   fragment = vec4(area_sample(v_picture, v_span, v_per_span), 1.0);
 #elif LOOK == 1
-  // Nothing but a fetch at an interpolated coordinate: software renderers
-  // have fast paths for that.
-  fragment = texture(u_image, v_uv);
+  // The picture pixel under the fragment's centre, found in whole numbers:
+  // a centre on a boundary between two (at some sizes a whole column or
+  // row of them) then takes the one after it on every renderer, as the
+  // window's drawing on the processor does, rather than whichever the
+  // rounding of an interpolated coordinate gives.
+  ivec2 screen = ivec2(int(gl_FragCoord.x), int(u_surface.y - gl_FragCoord.y));  // from the top-left
+  ivec2 at = ((screen - ivec2(u_rect.xy)) * 2 + 1) * ivec2(u_picture) / (ivec2(u_rect.zw) * 2);
+  fragment = vec4(picture_pixel(at), 1.0);
 #else
   // crt: the picture sampled as in the sharp look, the span along a line
   // widened to the beam's spot. Light adds up linearly; the picture's levels
   // are close to its square (a gamma of 2), which is cheap both ways.
   vec3 level = area_sample(v_picture, v_beam_span, v_beam_per_span);
   vec3 light = level * level;
-  float t = 4.0 * pi * v_picture.y;  // a beam line's centre is at an odd multiple of pi
+  // A beam line's centre is at an odd multiple of pi. From the fragment's
+  // own row rather than an interpolated coordinate: the phase is the look's
+  // steepest input, and so the processor's drawing of it gives the same.
+  float t = (u_surface.y - gl_FragCoord.y - u_rect.y) * v_beam_phase;
   vec3 narrow = 1.0 - beam_spread * light;
   float c = cos(t);  // and cos(2t) = 2c^2 - 1: one cosine rather than two, which software renderers feel
   vec3 beam = 1.0 - v_beam.x * narrow * c + v_beam.y * narrow * narrow * (2.0 * c * c - 1.0);

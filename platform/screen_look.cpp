@@ -29,11 +29,15 @@ Look next_look(Look look) {
 }
 
 AxisTaps sharp_taps(int picture_pixels, int screen_pixels, int screen_index) {
+  return area_taps(picture_pixels, screen_pixels, screen_index, 0.0f);
+}
+
+AxisTaps area_taps(int picture_pixels, int screen_pixels, int screen_index, float least_span) {
   // The screen pixel spans [a, b] in picture pixels around its centre; each
   // picture pixel k gets the part of that span over [k, k + 1]. Single
   // precision and the shader's steps.
   const float scale = static_cast<float>(picture_pixels) / static_cast<float>(screen_pixels);
-  const float span = std::min(scale, 2.0f);
+  const float span = std::max(std::min(scale, 2.0f), least_span);
   const float per_span = 1.0f / span;
   const float centre = (static_cast<float>(screen_index) + 0.5f) * scale;
   const float b = centre + 0.5f * span;

@@ -54,6 +54,9 @@ struct AxisTaps {
 // across a picture of `picture_pixels`. The shader computes exactly this, in
 // the same single-precision steps.
 AxisTaps sharp_taps(int picture_pixels, int screen_pixels, int screen_index);
+// The same with the span widened to at least `least_span` picture pixels:
+// the crt look's spot along a beam line.
+AxisTaps area_taps(int picture_pixels, int screen_pixels, int screen_index, float least_span);
 
 // How much of the screen each picture pixel covers along the axis, in screen
 // pixels: the shares it gets from every screen pixel, added up. Even pixels

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "platform/vga_display.h"
@@ -75,6 +76,24 @@ class SeekEngine {
   std::size_t kept_states() const;
   std::size_t kept_bytes() const;
 
+  // Kept states carried from one engine to another of the same run, as a
+  // video's keyframes are: the page opens a link far into the show from a
+  // state made ahead of time instead of running the show up to there.
+  //
+  // kept_for(period) is the kept state that a seek to `period` starts from
+  // (indices follow the run and change when states are added);
+  // export_kept(index) is that state as bytes: the whole show and display
+  // state at one seam (some 390 KB, which compresses well), with a header
+  // that names the run, the sizes of its parts and a checksum. Bytes are
+  // those of this machine's types: only a build for the same target reads
+  // them. import_kept keeps such a state as if the engine had reached it
+  // itself; seeks at or after it start there and prepare() fills in the
+  // states before it. It returns false, keeping nothing, for bytes of
+  // another run, another build or that are damaged.
+  std::size_t kept_for(std::uint32_t period) const;
+  std::vector<std::uint8_t> export_kept(std::size_t index) const;
+  bool import_kept(std::span<const std::uint8_t> bytes);
+
  private:
   struct Runner;
   struct Kept;
@@ -84,13 +103,16 @@ class SeekEngine {
   bool step_seam(Runner& runner);
   void keep_if_due(Runner& runner);
   void put_back(Runner& runner, const Kept& kept);
-  std::size_t latest_kept_for(std::uint32_t period) const;
+  void insert_kept(std::size_t index, Kept&& kept);
+  std::size_t kept_at(std::uint64_t seam) const;
+  std::size_t first_gap() const;
 
   std::vector<std::uint32_t> keys_;
   std::uint32_t last_period_ = 0;
   std::unique_ptr<Runner> live_;   // the run whose pictures are shown
   std::unique_ptr<Runner> scout_;  // the run that prepare() drives ahead
-  std::vector<Kept> kept_;         // in the order of the run
+  std::vector<Kept> kept_;         // in the order of the run, by seam
+  std::uint64_t run_id_ = 0;       // names the run (its key presses) in exported states
   struct ChunkPool;
   std::unique_ptr<ChunkPool> pool_;
   PeriodPicture picture_;

@@ -10,6 +10,7 @@
 #include "test_png_reader.h"
 
 // Last: Xlib's macros clash with names above.
+#include <X11/XKBlib.h>
 #include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 
@@ -116,6 +117,143 @@ TEST_F(XvfbWindow, ExploreSaysWhyAPictureCannotBeSavedAndGoesOn) {
   EXPECT_TRUE(retrace.running()) << "the explorer should go on";
   press_keys(display_, window, {XK_Escape});
   ASSERT_TRUE(retrace.wait(testing::prompt_limit));
+  EXPECT_EQ(retrace.exit_status(), 0);
+}
+
+// Types the character `sym` the way the server's layout makes it: the key
+// that carries it, with Shift or AltGr (ISO_Level3_Shift) held as its
+// level needs. Returns the level (1: Shift, 2: AltGr), -1 if the layout
+// has no such character.
+int type_character(const std::string& display, unsigned long window, KeySym sym) {
+  Display* x = XOpenDisplay(display.c_str());
+  if (x == nullptr) return -1;
+  XSetInputFocus(x, window, RevertToParent, CurrentTime);
+  int min_code = 0, max_code = 0;
+  XDisplayKeycodes(x, &min_code, &max_code);
+  KeyCode code = 0;
+  int level = -1;
+  for (int c = min_code; c <= max_code && level < 0; ++c)
+    for (int l = 0; l < 4 && level < 0; ++l)
+      if (XkbKeycodeToKeysym(x, static_cast<KeyCode>(c), 0, l) == sym) {
+        code = static_cast<KeyCode>(c);
+        level = l;
+      }
+  if (level < 0) {
+    XCloseDisplay(x);
+    return -1;
+  }
+  std::vector<KeyCode> held;
+  if (level & 1) held.push_back(XKeysymToKeycode(x, XK_Shift_L));
+  if (level & 2) held.push_back(XKeysymToKeycode(x, XK_ISO_Level3_Shift));
+  for (KeyCode h : held) XTestFakeKeyEvent(x, h, True, CurrentTime);
+  XTestFakeKeyEvent(x, code, True, CurrentTime);
+  XTestFakeKeyEvent(x, code, False, CurrentTime);
+  for (KeyCode h : held) XTestFakeKeyEvent(x, h, False, CurrentTime);
+  XSync(x, False);
+  XCloseDisplay(x);
+  std::this_thread::sleep_for(20ms);
+  return level;
+}
+
+bool set_layout(const std::string& display, const char* layout) {
+  const std::string command = "setxkbmap -display " + display + " " + layout + " 2>/dev/null";
+  return std::system(command.c_str()) == 0;
+}
+
+// On a French layout '.' is Shift+; : the window reads the character typed,
+// not the key, so it still steps.
+TEST_F(XvfbWindow, OnAFrenchLayoutTheTypedFullStopSteps) {
+  if (!set_layout(display_, "fr")) GTEST_SKIP() << "setxkbmap is not installed (Debian package x11-xkb-utils)";
+  TempDir here, reference;
+  const RawStream stream(reference, 3002, 3002);
+  Retrace retrace({"--explore", "--start", "3000"}, env(), here.path().string());
+  const unsigned long window = wait_for_window(retrace);
+  ASSERT_NE(window, 0u) << "no window appeared: " << retrace.error_text();
+  ASSERT_EQ(type_character(display_, window, XK_period), 1) << "on the French layout '.' is Shift+;";
+  ASSERT_EQ(type_character(display_, window, XK_period), 1);
+  ASSERT_EQ(type_character(display_, window, XK_s), 0);
+  expect_period(wait_for_png(here.file("retrace-3002.png"), retrace), stream, 3002);
+  ASSERT_GE(type_character(display_, window, XK_q), 0);
+  ASSERT_TRUE(retrace.wait(testing::prompt_limit));
+}
+
+// On a German layout ']' is AltGr+9: it still doubles the speed. Played for
+// a second at 4x, the show moves on some 280 periods, not 70.
+TEST_F(XvfbWindow, OnAGermanLayoutAltGrNineIsFaster) {
+  if (!set_layout(display_, "de")) GTEST_SKIP() << "setxkbmap is not installed (Debian package x11-xkb-utils)";
+  TempDir here;
+  Retrace retrace({"--explore", "--start", "3000"}, env(), here.path().string());
+  const unsigned long window = wait_for_window(retrace);
+  ASSERT_NE(window, 0u) << "no window appeared: " << retrace.error_text();
+  ASSERT_EQ(type_character(display_, window, XK_bracketright), 2) << "on the German layout ']' is AltGr+9";
+  ASSERT_EQ(type_character(display_, window, XK_bracketright), 2);
+  press_keys(display_, window, {XK_space});
+  std::this_thread::sleep_for(1000ms);
+  press_keys(display_, window, {XK_space});
+  ASSERT_EQ(type_character(display_, window, XK_s), 0);
+  std::string saved;
+  const auto until = std::chrono::steady_clock::now() + testing::prompt_limit;
+  while (saved.empty() && std::chrono::steady_clock::now() < until) {
+    for (const std::string& name : here.names())
+      if (name.starts_with("retrace-")) saved = name;
+    std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_FALSE(saved.empty()) << retrace.error_text();
+  const int period = std::stoi(saved.substr(8, 4));
+  EXPECT_GE(period, 3000 + 200) << "played at 4x for a second: " << saved;
+  press_keys(display_, window, {XK_q});
+  ASSERT_TRUE(retrace.wait(testing::prompt_limit));
+}
+
+// Space held down: the first press plays, the repeats that follow do not
+// pause it again (a hold used to flip at the key-repeat rate).
+TEST_F(XvfbWindow, HoldingSpacePlaysOnce) {
+  TempDir here;
+  Retrace retrace({"--explore", "--start", "1"}, env(), here.path().string());
+  const unsigned long window = wait_for_window(retrace);
+  ASSERT_NE(window, 0u) << "no window appeared: " << retrace.error_text();
+  {
+    Display* x = XOpenDisplay(display_.c_str());
+    ASSERT_NE(x, nullptr);
+    XSetInputFocus(x, window, RevertToParent, CurrentTime);
+    const KeyCode space = XKeysymToKeycode(x, XK_space);
+    // Presses without releases, as a held key repeats: an even number, so a
+    // toggle on every repeat would end paused where it began.
+    for (int i = 0; i < 30; ++i) {
+      XTestFakeKeyEvent(x, space, True, CurrentTime);
+      XSync(x, False);
+      std::this_thread::sleep_for(33ms);
+    }
+    XTestFakeKeyEvent(x, space, False, CurrentTime);
+    XSync(x, False);
+    XCloseDisplay(x);
+  }
+  std::this_thread::sleep_for(500ms);
+  press_keys(display_, window, {XK_space, XK_s});
+  std::string saved;
+  const auto until = std::chrono::steady_clock::now() + testing::prompt_limit;
+  while (saved.empty() && std::chrono::steady_clock::now() < until) {
+    for (const std::string& name : here.names())
+      if (name.starts_with("retrace-")) saved = name;
+    std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_FALSE(saved.empty()) << retrace.error_text();
+  EXPECT_GE(std::stoi(saved.substr(8, 4)), 1 + 70) << "a 1.5 s hold and wait should have played on: " << saved;
+  press_keys(display_, window, {XK_q});
+  ASSERT_TRUE(retrace.wait(testing::prompt_limit));
+}
+
+// Esc closes the inspector first, and quits from the plain view.
+TEST_F(XvfbWindow, EscClosesTheInspectorBeforeItQuits) {
+  TempDir here;
+  Retrace retrace({"--explore", "--start", "100"}, env(), here.path().string());
+  const unsigned long window = wait_for_window(retrace);
+  ASSERT_NE(window, 0u) << "no window appeared: " << retrace.error_text();
+  press_keys(display_, window, {XK_Tab, XK_Escape});
+  std::this_thread::sleep_for(500ms);
+  EXPECT_TRUE(retrace.running()) << "Esc with the inspector open quit";
+  press_keys(display_, window, {XK_Escape});
+  ASSERT_TRUE(retrace.wait(testing::prompt_limit)) << "Esc from the plain view did not quit";
   EXPECT_EQ(retrace.exit_status(), 0);
 }
 

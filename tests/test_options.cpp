@@ -119,12 +119,41 @@ TEST(Options, GoodCommandLines) {
   EXPECT_EQ(o.start_period, 3000u);
   EXPECT_TRUE(o.fullscreen);
 
+  // A time as the info box shows it: the first period that shows it.
+  const std::pair<const char*, std::uint32_t> times[] = {
+      {"0:42.81", 2997}, {"0:00", 0}, {"0:01.00", 70}, {"1:00", 4200}, {"1:25.07", 5955}, {"0:00.5", 35}};
+  for (const auto& [time, period] : times) {
+    ASSERT_TRUE(parse({"--explore", "--start", time}, o, error)) << time << ": " << error;
+    EXPECT_EQ(o.start_period, period) << time;
+  }
+  ASSERT_TRUE(parse({"--commands", "tour.commands", "--start", "2997"}, o, error)) << error;
+  EXPECT_EQ(o.mode, Options::Mode::commands);
+  EXPECT_EQ(o.commands_path, "tour.commands");
+  ASSERT_TRUE(parse({"--explore", "--commands", "-"}, o, error)) << error;
+  EXPECT_EQ(o.mode, Options::Mode::explore);
+  EXPECT_EQ(o.commands_path, "-");
+
   ASSERT_TRUE(parse({"--key-at", "100", "--explore", "--start", "2436"}, o, error)) << error;
   EXPECT_EQ(run_last_period(o), 2436u);
   ASSERT_TRUE(parse({"--explore"}, o, error)) << error;
   EXPECT_FALSE(o.has_start);
 
+  ASSERT_TRUE(parse({"--terminal"}, o, error)) << error;
+  EXPECT_EQ(o.mode, Options::Mode::play);
+  EXPECT_TRUE(o.terminal);
+  EXPECT_EQ(o.terminal_drawing, "") << "chosen from the terminal's replies";
+  for (const char* how : {"blocks", "sixel", "kitty"}) {
+    ASSERT_TRUE(parse({std::string("--terminal=") + how, "--keep-open", "--key-at", "2437"}, o, error)) << error;
+    EXPECT_EQ(o.terminal_drawing, how);
+    EXPECT_TRUE(o.keep_open);
+  }
+  ASSERT_TRUE(parse({"--terminal", "--explore", "--start", "2700", "--commands", "-"}, o, error)) << error;
+  EXPECT_EQ(o.mode, Options::Mode::explore);
+  EXPECT_TRUE(o.terminal);
+  EXPECT_EQ(o.start_period, 2700u);
+
   ASSERT_TRUE(parse({}, o, error)) << error;
+  EXPECT_FALSE(o.terminal);
   EXPECT_EQ(o.look, Look::sharp) << "the default look";
   EXPECT_FALSE(o.integer_scale);
   ASSERT_TRUE(parse({"--look", "crt", "--integer-scale", "--fullscreen"}, o, error)) << error;
@@ -132,6 +161,14 @@ TEST(Options, GoodCommandLines) {
   EXPECT_TRUE(o.integer_scale);
   ASSERT_TRUE(parse({"--look", "pixels", "--look", "sharp"}, o, error)) << error;
   EXPECT_EQ(o.look, Look::sharp) << "the last one given";
+
+  ASSERT_TRUE(parse({}, o, error)) << error;
+  EXPECT_EQ(o.renderer, RendererChoice::automatic) << "OpenGL only where it is in hardware, by default";
+  for (const auto& [name, choice] : {std::pair{"gl", RendererChoice::gl}, std::pair{"cpu", RendererChoice::cpu},
+                                     std::pair{"auto", RendererChoice::automatic}}) {
+    ASSERT_TRUE(parse({"--renderer", name, "--fullscreen"}, o, error)) << error;
+    EXPECT_EQ(o.renderer, choice) << name;
+  }
 }
 
 TEST(Options, BadCommandLinesSayWhatIsWrongInOneLine) {
@@ -171,14 +208,29 @@ TEST(Options, BadCommandLinesSayWhatIsWrongInOneLine) {
       {{"--explore", "--start", "x"}, "not 'x'"},
       {{"--explore", "--start", "-1"}, "not '-1'"},
       {{"--explore", "--start", "5956"}, "0 to 5955"},
+      {{"--explore", "--start", "1:25.10"}, "up to 1:25.07"},
+      {{"--explore", "--start", "0:60"}, "not '0:60'"},
+      {{"--explore", "--start", "0:5"}, "not '0:5'"},
+      {{"--explore", "--start", "0:05.123"}, "not '0:05.123'"},
+      {{"--commands", "a", "--render", "b.mkv"}, "cannot be used with --render"},
+      {{"--commands", ""}, "needs a file name"},
       {{"--explore", "--key-at", "100", "--start", "3000"}, "past the run's last period, 2436"},
       {{"--explore", "--render", "a.mkv"}, "cannot be used with --render"},
       {{"--screenshot", "5", "a.png", "--explore"}, "cannot be used with --screenshot"},
       {{"--explore", "--periods", "1-2"}, "--periods needs --render"},
       {{"--explore", "--scale", "2"}, "needs --render or --screenshot"},
+      {{"--terminal=bogus"}, "one of blocks, sixel, kitty, not 'bogus'"},
+      {{"--terminal="}, "one of blocks, sixel, kitty, not ''"},
+      {{"--terminal", "--render", "a.mkv"}, "--terminal plays the show and cannot be used with --render"},
+      {{"--screenshot", "5", "a.png", "--terminal"}, "cannot be used with --screenshot"},
+      {{"--terminal", "--commands", "a"}, "--commands with --terminal needs --explore"},
+      {{"--keep-open"}, "--keep-open needs --terminal"},
       {{"--look"}, "needs a value"},
       {{"--look", "bogus"}, "--look needs one of sharp, pixels, crt, not 'bogus'"},
       {{"--look", "CRT"}, "not 'CRT'"},
+      {{"--renderer"}, "needs a value"},
+      {{"--renderer", "vulkan"}, "--renderer needs one of auto, gl, cpu, not 'vulkan'"},
+      {{"--renderer", "GL"}, "not 'GL'"},
   };
   for (const Case& c : cases) {
     Options options;
@@ -195,7 +247,7 @@ TEST(Options, UsageNamesEveryOption) {
   const std::string usage = usage_text();
   for (const char* option : {"--render", "--periods", "--scale", "--screenshot", "--quiet", "--key-at",
                              "--fullscreen", "--explore", "--start", "--look", "sharp", "pixels", "crt",
-                             "--integer-scale", "--help", "--version"}) {
+                             "--integer-scale", "--renderer", "auto", "gl", "cpu", "--help", "--version"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
 }

@@ -138,6 +138,66 @@ TEST(SeekEngine, KeptPagesAreThoseOfThePicturesMoment) {
   EXPECT_EQ(engine.seek(100).period, 100u);
 }
 
+// Kept states carried to a fresh engine: it gives the same pictures from
+// them, before and after them, and fills in the states before them.
+TEST(SeekEngine, ImportedStatesGiveTheStreamsPeriods) {
+  const std::vector<std::uint64_t>& stream = stream_digests({});
+  SeekEngine maker;
+  while (!maker.prepare(std::chrono::seconds(1))) {
+  }
+  // A boot seam, inside a boot wait, the fractal's set-up, a repeated step,
+  // the emboss start, the hold and the last period.
+  for (std::uint32_t link : {17u, 1200u, 2437u, 3001u, 4243u, 5600u, show_last_period}) {
+    const std::vector<std::uint8_t> bytes = maker.export_kept(maker.kept_for(link));
+    SeekEngine engine;
+    ASSERT_TRUE(engine.import_kept(bytes)) << link;
+    EXPECT_EQ(engine.kept_states(), 2u) << link << ": the start and the imported state";
+    EXPECT_EQ(engine.export_kept(engine.kept_for(link)), bytes) << link << ": the state round-trips";
+    for (std::uint32_t p : {link, link == 0 ? 0 : link - 1, std::min(link + 20, show_last_period), 0u, link})
+      ASSERT_EQ(digest_of(engine.seek(p)), stream[p]) << "imported for " << link << ", seek to " << p;
+  }
+
+  // Imported in the middle of the run, the states before and after it are
+  // filled in by preparing, and each is kept once.
+  SeekEngine engine;
+  ASSERT_TRUE(engine.import_kept(maker.export_kept(maker.kept_for(3001))));
+  ASSERT_TRUE(engine.import_kept(maker.export_kept(maker.kept_for(3001)))) << "a state kept already";
+  engine.seek(3010);  // the live run keeps states after the imported one
+  while (!engine.prepare(std::chrono::milliseconds(5))) {
+  }
+  EXPECT_EQ(engine.kept_states(), maker.kept_states());
+  for (std::uint32_t p = 0; p <= show_last_period; p += 97)
+    ASSERT_EQ(digest_of(engine.seek(p)), stream[p]) << "after preparing, period " << p;
+}
+
+TEST(SeekEngine, StatesOfAnotherRunOrDamagedAreRefused) {
+  SeekEngine maker;
+  const std::vector<std::uint8_t> good = maker.export_kept(maker.kept_for(maker.seek(2500).period));
+  SeekEngine keyed({100});
+  const std::vector<std::uint8_t> other_run = keyed.export_kept(keyed.kept_for(50));
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+  };
+  std::vector<Case> cases = {{"empty", {}}, {"another run", other_run}};
+  cases.push_back({"cut short", std::vector<std::uint8_t>(good.begin(), good.end() - 1)});
+  cases.push_back({"one byte longer", good});
+  cases.back().bytes.push_back(0);
+  for (std::size_t at : {std::size_t{0}, std::size_t{8}, std::size_t{48}, good.size() / 2, good.size() - 1}) {
+    cases.push_back({"a byte changed", good});
+    cases.back().bytes[at] ^= 0x20;
+  }
+  const std::vector<std::uint64_t>& stream = stream_digests({});
+  for (const Case& c : cases) {
+    SeekEngine engine;
+    EXPECT_FALSE(engine.import_kept(c.bytes)) << c.name;
+    EXPECT_EQ(engine.kept_states(), 1u) << c.name;
+    ASSERT_EQ(digest_of(engine.seek(2500)), stream[2500]) << c.name;
+  }
+  SeekEngine engine;
+  EXPECT_TRUE(engine.import_kept(good));
+}
+
 TEST(SeekEngine, SeeksPastTheEndLandOnTheLastPeriod) {
   SeekEngine whole;
   EXPECT_EQ(whole.seek(99999).period, show_last_period);

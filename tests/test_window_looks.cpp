@@ -5,14 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <cmath>
 #include <complex>
 #include <optional>
+#include <random>
 
 #include "platform/screen_geometry.h"
 #include "platform/screen_look.h"
 #include "platform/sdl/sdl_window.h"
 #include "tests/window_test_support.h"
+#include "player/layout.h"
+#include "runtime/show_periods.h"
+#include "test_capture_support.h"
 
 namespace retrace::window_test {
 namespace {
@@ -39,7 +44,11 @@ int middle(int index, int length, int pixels) {
 }
 
 std::vector<std::string> explore_at(std::uint32_t period, const char* look, bool fullscreen) {
-  std::vector<std::string> args = {"--explore", "--start", std::to_string(period), "--look", look};
+  // Without the on-screen messages and the paused mark, which are drawn
+  // over the picture.
+  std::vector<std::string> args = {"--explore", "--start",    std::to_string(period),
+                                   "--look",    look,         "--commands",
+                                   RETRACE_SOURCE_DIR "/tests/fixtures/no-osd.commands"};
   if (fullscreen) args.push_back("--fullscreen");
   return args;
 }
@@ -332,31 +341,15 @@ TEST(WindowLooks, CrtDrawsFourHundredLinesWhereThereIsRoomAndKeepsTheBrightness)
   }
 }
 
-TEST(WindowLooks, WithoutOpenGLTheWindowSaysSoOnceAndSharpStaysEven) {
-  // An X server without GLX: no OpenGL context can be made.
-  const WindowCase& c = window_cases[0];
-  const ShowPictures::Stretch& picture = picture_of(boot_period);
-  Xvfb server(c.screen_w, c.screen_h, {"-extension", "GLX"});
-  if (!server.running()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
-  testing::Retrace retrace(explore_at(boot_period, "sharp", false), on_server(server));
-  XConnection x(server.display());
-  const unsigned long window = wait_for_window(x, retrace);
-  ASSERT_NE(window, 0u) << retrace.error_text() << "; windows: " << x.describe_windows();
-  const Image shot = screenshot_when(x, window, retrace, [&](const Image& s) { return shows_lit_pixels(s, picture, false); });
-  ASSERT_TRUE(shows_lit_pixels(shot, picture, false));
-  const std::string text = retrace.error_text();
-  EXPECT_EQ(text.rfind("retrace: ", 0), 0u) << text;
-  EXPECT_NE(text.find("SDL's renderer"), std::string::npos) << text;
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << "one line: " << text;
-  const Evenness e = measure_evenness(shot, picture, picture_rect(shot.w, shot.h, false));
-  EXPECT_GE(e.rows, 50);
-  EXPECT_LE(e.worst, 0.35);
-  interrupt(retrace);
-}
-
 // Overlays, drawn by an SdlWindow in a child process (SDL and the GL driver
 // then live and die there) over a picture of one colour.
-class Overlays : public ::testing::TestWithParam<bool> {};
+struct PresenterCase {
+  const char* name;
+  RendererChoice renderer;
+  bool sdl_renderer;
+  bool uploads;  // draws from textures, which it uploads only when an overlay changes
+};
+class Overlays : public ::testing::TestWithParam<PresenterCase> {};
 
 struct OverlayReport {
   std::uint64_t uploads_first = 0, uploads_same = 0, uploads_changed = 0;
@@ -364,7 +357,7 @@ struct OverlayReport {
 };
 
 TEST_P(Overlays, AreBlendedInOrderOneToOneAndUploadedOnlyWhenChanged) {
-  const bool sdl_renderer = GetParam();
+  const PresenterCase& presenter = GetParam();
   Xvfb server(1024, 768);
   if (!server.running()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
   int to_child[2], to_parent[2];
@@ -378,7 +371,8 @@ TEST_P(Overlays, AreBlendedInOrderOneToOneAndUploadedOnlyWhenChanged) {
     setenv("SDL_VIDEODRIVER", "x11", 1);
     FrameMailbox mailbox;
     SdlWindow window;
-    if (sdl_renderer) window.use_sdl_renderer();
+    if (presenter.sdl_renderer) window.use_sdl_renderer();
+    window.set_renderer(presenter.renderer);
     std::string error;
     if (!window.open(false, mailbox, error)) _exit(2);
     // The picture: every pixel colour 0, dark blue.
@@ -441,22 +435,242 @@ TEST_P(Overlays, AreBlendedInOrderOneToOneAndUploadedOnlyWhenChanged) {
   expect_colour(69, 59, 0, 128, blue * 127 / 255, "green's last pixel half over the picture");
   expect_colour(70, 59, 0, 0, blue, "one past green");
   expect_colour(29, 29, 255, 0, 0, "red just outside green");
-  EXPECT_EQ(report.uploads_first, 2u);
+  if (presenter.uploads) {
+    EXPECT_EQ(report.uploads_first, 2u);
+  }
   char go = 1;
   ASSERT_EQ(write(to_child[1], &go, 1), 1);
   ASSERT_EQ(poll(&p, 1, 30000), 1);
   ASSERT_EQ(read(to_parent[0], &report, sizeof report), static_cast<ssize_t>(sizeof report));
-  EXPECT_EQ(report.uploads_same, 2u) << "the same serials again: nothing uploaded";
-  EXPECT_EQ(report.uploads_changed, 3u) << "one new serial: one upload";
+  if (presenter.uploads) {
+    EXPECT_EQ(report.uploads_same, 2u) << "the same serials again: nothing uploaded";
+    EXPECT_EQ(report.uploads_changed, 3u) << "one new serial: one upload";
+  } else {
+    // The processor blends them into the surface at every draw: no textures.
+    EXPECT_EQ(report.uploads_changed, 0u);
+    const Image after = x.grab(window);
+    ASSERT_EQ(after.w, report.w);
+    const std::uint8_t* c = after.at(49, 49);
+    EXPECT_NEAR(c[1], 255, 1) << "green, now opaque, over red";
+    EXPECT_NEAR(c[0], 0, 1);
+    EXPECT_NEAR(after.at(5, 5)[2], blue, 1) << "the picture beneath, drawn again";
+  }
   ASSERT_EQ(write(to_child[1], &go, 1), 1);
   int status = 0;
   waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPresenters, Overlays, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "SdlRenderer" : "OpenGL"; });
+constexpr PresenterCase presenter_cases[] = {
+    {"OpenGL", RendererChoice::gl, false, true},
+    {"SdlRenderer", RendererChoice::automatic, true, true},
+    {"Processor", RendererChoice::cpu, false, false},
+};
+INSTANTIATE_TEST_SUITE_P(EveryPresenter, Overlays, ::testing::ValuesIn(presenter_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Each look as a window drawn by `renderer` shows it, fullscreen on
+// `server`, over a picture of random colours (every screen pixel a blend of
+// different ones): an SdlWindow in a child process draws the picture in each
+// look in turn, and `shoot(look, drawer)` takes its screenshot meanwhile.
+template <class Shoot>
+void shoot_each_look(const Xvfb& server, RendererChoice renderer, bool integer_scale, Shoot&& shoot) {
+  int to_child[2], to_parent[2];
+  ASSERT_EQ(pipe(to_child), 0);
+  ASSERT_EQ(pipe(to_parent), 0);
+  struct Report {
+    char drawer[240] = {};
+  };
+  std::fflush(stdout);  // or the child would print what the parent has not yet
+  const pid_t child = fork();
+  if (child == 0) {
+    close(to_child[1]);
+    close(to_parent[0]);
+    setenv("DISPLAY", server.display().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    FrameMailbox mailbox;
+    SdlWindow window;
+    window.set_renderer(renderer);
+    window.set_integer_scale(integer_scale);
+    std::string error;
+    if (!window.open(true, mailbox, error)) _exit(2);
+    std::vector<std::uint8_t> pixels(64000), dac(768);
+    std::mt19937 random(25);
+    for (auto& p : pixels) p = static_cast<std::uint8_t>(random());
+    for (auto& d : dac) d = static_cast<std::uint8_t>(random() % 64);
+    PeriodImage image;
+    image.pixels = pixels.data();
+    image.dac = dac.data();
+    mailbox.period_image(image);
+    for (Look look : all_looks) {
+      window.set_look(look);
+      for (int i = 0; i < 5; ++i) window.pump(20);
+      Report report;
+      std::snprintf(report.drawer, sizeof report.drawer, "%s", window.drawer().c_str());
+      char go = 0;
+      [[maybe_unused]] auto n = write(to_parent[1], &report, sizeof report);
+      n = read(to_child[0], &go, 1);  // the parent has its screenshot
+    }
+    _exit(0);
+  }
+  close(to_child[0]);
+  close(to_parent[1]);
+  pollfd p{to_parent[0], POLLIN, 0};
+  for (Look look : all_looks) {
+    Report report;
+    ASSERT_EQ(poll(&p, 1, 30000), 1) << "the window did not draw";
+    ASSERT_EQ(read(to_parent[0], &report, sizeof report), static_cast<ssize_t>(sizeof report));
+    shoot(look, std::string(report.drawer));
+    char go = 1;
+    ASSERT_EQ(write(to_child[1], &go, 1), 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  close(to_child[1]);
+  close(to_parent[0]);
+}
+
+TEST(WindowLooks, TheProcessorDrawsEveryLookAsOpenGLDoesWithinALevel) {
+  struct SizeCase {
+    const char* name;
+    int w, h;
+    bool integer_scale;
+  };
+  const SizeCase cases[] = {
+      {"1920x1080", 1920, 1080, false},
+      {"1920x1080 --integer-scale", 1920, 1080, true},
+      {"1600x1200: 3 screen rows a beam line", 1600, 1200, false},
+      {"1024x768: lines eased", 1024, 768, false},
+      {"700x500", 700, 500, false},
+      {"300x180: smaller than the picture", 300, 180, false},
+  };
+  for (const SizeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Xvfb server(c.w, c.h);
+    if (!server.running()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+    XConnection x(server.display());
+    Image by_gl[all_looks.size()];
+    shoot_each_look(server, RendererChoice::gl, c.integer_scale, [&](Look look, const std::string& drawer) {
+      EXPECT_NE(drawer.find("OpenGL"), std::string::npos) << drawer;
+      by_gl[static_cast<std::size_t>(look)] = x.grab(x.find_window("retrace"));
+    });
+    shoot_each_look(server, RendererChoice::cpu, c.integer_scale, [&](Look look, const std::string& drawer) {
+      EXPECT_NE(drawer.find("processor"), std::string::npos) << drawer;
+      const Image shot = x.grab(x.find_window("retrace"));
+      const Image& gl = by_gl[static_cast<std::size_t>(look)];
+      ASSERT_EQ(shot.w, c.w);
+      ASSERT_EQ(shot.h, c.h);
+      ASSERT_EQ(gl.w, c.w);
+      ASSERT_EQ(gl.h, c.h);
+      int worst = 0;
+      std::size_t off = 0, first_off = 0;
+      for (std::size_t i = 0; i < shot.rgb.size(); ++i) {
+        const int d = std::abs(int{shot.rgb[i]} - int{gl.rgb[i]});
+        if (d > 1 && off++ == 0) first_off = i;
+        worst = std::max(worst, d);
+      }
+      // The crt look amplifies its sampled level up to 1.6 times: where a
+      // texture weight falls exactly between two 256ths (a column or two at
+      // some sizes), the rasteriser's rounding of the coordinate decides it
+      // and the result may be two levels off. Nowhere else.
+      const bool crt = look == Look::crt;
+      EXPECT_LE(worst, crt ? 2 : 1) << look_name(look);
+      EXPECT_LE(off, crt ? shot.rgb.size() / 10000 : 0)
+          << look_name(look) << ": " << off << " channels differ by more than a level, the first at ("
+          << first_off / 3 % c.w << ", " << first_off / 3 / c.w << ")";
+      std::printf("[ %s ] %s: the processor within %d level(s) of OpenGL\n", c.name, look_name(look), worst);
+    });
+  }
+}
+
+TEST(WindowLooks, AutoTakesTheProcessorWhereOpenGLIsDrawnInSoftware) {
+  // Xvfb's OpenGL is Mesa's, drawn in software.
+  Xvfb server(1024, 768);
+  if (!server.running()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+  shoot_each_look(server, RendererChoice::automatic, false, [&](Look, const std::string& drawer) {
+    EXPECT_EQ(drawer.rfind("the processor", 0), 0u) << drawer;
+    EXPECT_NE(drawer.find("drawn in software"), std::string::npos) << drawer;
+  });
+}
+
+
+TEST(WindowLooks, WithoutOpenGLTheWindowSaysSoOnceAndTheProcessorDrawsTheLooks) {
+  // An X server without GLX: no OpenGL context can be made, even when asked
+  // for by name.
+  Xvfb server(1024, 768, {"-extension", "GLX"});
+  if (!server.running()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+  {
+    testing::Retrace retrace({"--renderer", "gl"}, on_server(server));
+    XConnection x(server.display());
+    const unsigned long window = wait_for_window(x, retrace);
+    ASSERT_NE(window, 0u) << retrace.error_text() << "; windows: " << x.describe_windows();
+    interrupt(retrace);
+    const std::string text = retrace.error_text();
+    EXPECT_EQ(text.rfind("retrace: no OpenGL", 0), 0u) << text;
+    EXPECT_NE(text.find("the processor draws the looks"), std::string::npos) << text;
+    EXPECT_EQ(text.find('\n'), text.find("\nretrace: interrupted")) << "one line, then the interrupt's: " << text;
+  }
+  XConnection x(server.display());
+  shoot_each_look(server, RendererChoice::gl, false, [&](Look look, const std::string& drawer) {
+    EXPECT_EQ(drawer.rfind("the processor", 0), 0u) << drawer;
+    EXPECT_NE(drawer.find("no OpenGL"), std::string::npos) << drawer;
+    // Drawn: the random picture's colours, not a blank window.
+    const Image shot = x.grab(x.find_window("retrace"));
+    ASSERT_EQ(shot.w, 1024);
+    int lit_pixels = 0;
+    for (int y = 0; y < shot.h; y += 16)
+      for (int px = 0; px < shot.w; px += 16) lit_pixels += lit(shot.at(px, y));
+    EXPECT_GT(lit_pixels, 64 * 48 / 4) << look_name(look);
+  });
+}
 
 }  // namespace
 }  // namespace retrace::window_test
+namespace retrace::window_test {
+namespace {
+
+// The on-screen messages and the paused mark are drawn in the window where
+// the player's layout puts them, as opaque boxes with the font's text.
+TEST(WindowOverlays, ThePausedMarkAndAMessageAreWhereTheLayoutSays) {
+  Xvfb server(1024, 768);
+  if (!server.running()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+  testing::TempDir here;
+  {
+    std::ofstream script(here.file("say.commands"));
+    script << "look crt\nwait 30\n";  // says "look crt" for a moment, then nothing for a long time
+  }
+  testing::Retrace retrace({"--explore", "--start", "100", "--commands", here.file("say.commands")},
+                           on_server(server));
+  XConnection x(server.display());
+  const unsigned long window = wait_for_window(x, retrace);
+  ASSERT_NE(window, 0u) << retrace.error_text() << "; windows: " << x.describe_windows();
+  PlayerState state;
+  state.period = 100;
+  state.last_period = show_last_period;
+  state.paused_mark = true;
+  state.messages = {"look crt"};
+  const auto shows = [&](const Image& s) {
+    const PlayerView view{s.w, s.h, window_text_unit(s.h)};
+    const OverlayLayout layout = layout_overlays(view, overlay_content(state, 0, {}));
+    if (!layout.has_paused_mark || !layout.has_messages) return false;
+    // A box's padding is its own colour; its text's pixels are light.
+    for (const TextBox* t : {&layout.paused_mark, &layout.messages}) {
+      const std::uint8_t* corner = s.at(t->box.x + 1, t->box.y + 1);
+      if (corner[0] != 0x18 || corner[1] != 0x18 || corner[2] != 0x18) return false;
+      int light = 0;
+      for (int y = t->box.y; y < t->box.y + t->box.h; ++y)
+        for (int xx = t->box.x; xx < t->box.x + t->box.w; ++xx) light += s.at(xx, y)[0] == 0xF0;
+      if (light < 20) return false;
+    }
+    return true;
+  };
+  const Image shot = screenshot_when(x, window, retrace, shows);
+  EXPECT_TRUE(shows(shot)) << "no paused mark and message where the layout puts them";
+  interrupt(retrace);
+}
+
+}  // namespace
+}  // namespace retrace::window_test
+
 #endif

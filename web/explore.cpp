@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/colours.h"
 #include "platform/font8x8.h"
@@ -22,9 +23,15 @@ struct Explorer {
   retrace::SeekEngine engine;
   std::array<std::uint32_t, retrace::picture_size> rgba{};
   std::array<std::uint32_t, retrace::colour_entries> colours{};  // the picture's colour table as RGBA words
+  std::vector<std::uint8_t> state;  // a kept state on its way in or out
 };
 
 std::unique_ptr<Explorer> explorer;
+
+Explorer& the_explorer() {
+  if (!explorer) explorer = std::make_unique<Explorer>();
+  return *explorer;
+}
 
 }  // namespace
 
@@ -32,9 +39,30 @@ extern "C" {
 
 // Makes the engine for the uninterrupted show (once) and returns its last
 // period.
-EMSCRIPTEN_KEEPALIVE std::uint32_t explore_open() {
-  if (!explorer) explorer = std::make_unique<Explorer>();
-  return explorer->engine.last_period();
+EMSCRIPTEN_KEEPALIVE std::uint32_t explore_open() { return the_explorer().engine.last_period(); }
+
+// A keyframe for a link (web/keyframes.js): the page writes a kept state's
+// bytes at explore_state_buffer(size), then explore_import gives it to the
+// engine; false for bytes the engine does not take (it then runs from the
+// start, as without).
+EMSCRIPTEN_KEEPALIVE std::uint8_t* explore_state_buffer(std::uint32_t size) {
+  Explorer& e = the_explorer();
+  e.state.resize(size);
+  return e.state.data();
+}
+EMSCRIPTEN_KEEPALIVE bool explore_import() {
+  Explorer& e = the_explorer();
+  const bool taken = e.engine.import_kept(e.state);
+  std::vector<std::uint8_t>().swap(e.state);
+  return taken;
+}
+// The state the engine itself keeps that a seek to `period` starts from, as
+// a keyframe holds it: its size, the bytes at explore_state_buffer(size). The
+// browser tests compare the build's keyframes with it.
+EMSCRIPTEN_KEEPALIVE std::uint32_t explore_export(std::uint32_t period) {
+  Explorer& e = the_explorer();
+  e.state = e.engine.export_kept(e.engine.kept_for(period));
+  return static_cast<std::uint32_t>(e.state.size());
 }
 
 // The picture of `period` (clamped to the last one) as 64,000 RGBA pixels;

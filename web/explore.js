@@ -10,7 +10,8 @@
 //
 // Every seek that a control asks for is recorded as performance.measure
 // 'seek', from the input event that asked for it to the picture drawn; the
-// first picture, which runs the show from its start, as 'open'. The page's state for the browser
+// first picture, which runs from the start or from a link's keyframe
+// (web/keyframes.js), as 'open'. The page's state for the browser
 // tests is window.retrace.explore.
 (function (root) {
   'use strict';
@@ -32,20 +33,13 @@
   // Runs a task next, with no clamped delay: the page's hand-off.
   const soon = (task) => page.soon(task);
 
-  // The period a fragment asks for: null without '#p=', else the nearest
-  // period of the show, 0 for what is not a number.
-  function asked_period(hash, last) {
-    if (!hash.startsWith('#p=')) return null;
-    let text = hash.slice(3);
-    try {
-      text = decodeURIComponent(text);
-    } catch {
-      // left as it is: a stray '%' is no number either
-    }
-    let n = Number(text);
-    if (Number.isNaN(n) || text.trim() === '') n = parseInt(text, 10);
-    if (Number.isNaN(n)) return 0;
-    return Math.min(last, Math.max(0, Math.round(n)));
+  // The period a fragment asks for (web/link.js): null without '#p='; a
+  // link that cannot be taken as it is says so on the screen.
+  function asked_period(hash) {
+    if (RetraceLink.period(hash, Infinity) === null) return null;  // no link: no engine needed yet
+    const asked = RetraceLink.period(hash, page.module()._explore_open() >>> 0);
+    if (asked !== null && asked.note !== null) page.say(asked.note);
+    return asked === null ? null : asked.period;
   }
 
   function c_string(heap, pointer) {
@@ -488,6 +482,9 @@
       this.thumb.style.left = at;
       this.where.textContent = `${String(this.shown).padStart(4, '0')} ${time_text(this.shown)}`;
       this.speed_label.textContent = speed_text(this.speed);
+      // The window's title names the moment, as a link to it would.
+      const title = `retrace - ${this.playing ? '' : `${this.shown} - `}${this.section_of(this.shown).title}`;
+      if (document.title !== title) document.title = title;
       this.scrub.setAttribute('aria-valuenow', String(this.shown));
       this.scrub.setAttribute('aria-valuetext',
         `period ${this.shown}, ${time_text(this.shown)}, ${this.section_of(this.shown).title}`);
@@ -689,7 +686,9 @@
       return;
     }
     const start = performance.now();
-    opening = page.stop_watching().then(() => {
+    // A link far into the show starts from its keyframe (web/keyframes.js).
+    const keyframe = () => (root.RetraceKeyframes && period > 0 ? root.RetraceKeyframes.give(period, page.module()) : null);
+    opening = page.stop_watching().then(keyframe).then(() => {
       opening = null;
       page.show_picture();
       ex = new Explorer(page.module());
@@ -716,7 +715,7 @@
     });
     window.addEventListener('hashchange', () => {
       if (!ready) return;  // the fragment is read once the program has loaded
-      const period = asked_period(location.hash, ex ? ex.last : Infinity);
+      const period = asked_period(location.hash);
       if (period !== null) open(period, false);
     });
   }
@@ -726,7 +725,7 @@
   function open_if_asked() {
     ready = true;
     document.getElementById('explore').disabled = false;
-    const period = asked_period(location.hash, Infinity);
+    const period = asked_period(location.hash);
     if (period !== null) {
       open(period, false);
       return true;

@@ -6,7 +6,7 @@
 // it the canvas, so that it never holds up the show's retraces or explore
 // mode's seeks; elsewhere at the page's next animation frame.
 //
-// The look comes from ?look=sharp|pixels|crt, else from the last choice made
+// The look comes from ?look=sharp|pixels|crt (web/link.js reads it), else from the last choice made
 // with the control beside Fullscreen (kept in the browser's local storage),
 // else sharp. WebGL 2 draws where the browser has it in hardware; ?webgl
 // asks for it in software too, ?canvas2d for the 2D canvas always.
@@ -33,7 +33,9 @@
       return null;  // storage refused (private windows, policies)
     }
   }
-  let look = [params.get('look'), stored_look()].find((name) => looks.includes(name)) || 'sharp';
+  // A ?look= that names no look is said on the screen (page.js shows the note).
+  const asked = window.RetraceLink.look(location.search, looks);
+  let look = [asked && asked.look, stored_look()].find((name) => looks.includes(name)) || 'sharp';
 
   // The drawing: a worker with the canvas, or a painter here.
   let worker = null;
@@ -42,8 +44,14 @@
   let posted = 0;       // pictures handed to the worker
   let done = 0;         // and drawn by it
   if (typeof canvas.transferControlToOffscreen === 'function' && typeof Worker === 'function') {
+    try {
+      worker = new Worker('look_worker.js');
+    } catch {
+      worker = null;  // not here (a page opened from a file): drawn on the page instead
+    }
+  }
+  if (worker !== null) {
     const offscreen = canvas.transferControlToOffscreen();
-    worker = new Worker('look_worker.js');
     worker.onmessage = ({ data }) => {
       if (data.kind !== undefined) kind = data.kind;
       if (data.done !== undefined) done = data.done;
@@ -133,6 +141,7 @@
 
   window.retraceLooks = {
     draw,
+    note: asked && asked.note,  // what ?look= asked for that is no look
     set: set_look,
     // The next look, as explore mode's c key gives it; not kept (the
     // control's choice is).

@@ -11,6 +11,9 @@
 //   ?capture=A,B  keeps the RGBA image of those periods in retrace.captured
 //   ?digests      keeps a digest of every period's image in retrace.digests
 //
+// Once visited it works offline (web/service_worker.js); opened from a file,
+// or without its program, it says why it cannot run.
+//
 // window.retrace is the page's state, read by the browser tests.
 (function () {
   'use strict';
@@ -33,6 +36,7 @@
   const again_button = document.getElementById('again');
   const fullscreen_button = document.getElementById('fullscreen');
   const status_line = document.getElementById('status');
+  const note_line = document.getElementById('note');
 
   const retrace = {
     run: 0,            // plays so far, counting the current one
@@ -50,6 +54,7 @@
     endTime: 0,
     captured: {},      // period -> Uint8Array of RGBA, for the periods in ?capture
     digests: null,     // with ?digests: period -> digest(RGBA)
+    update_ready: false,  // a newer build of the page waits to take over
     // Base64 of a captured period's RGBA, or null.
     capturedBase64(period) {
       const bytes = this.captured[period];
@@ -246,16 +251,32 @@
   }
 
   again_button.addEventListener('click', play);
+  // Explore from the end screen, as the corner's button does.
+  document.getElementById('explore-ended').addEventListener('click', () => document.getElementById('explore').click());
 
   function toggle_fullscreen() {
     if (document.fullscreenElement) document.exitFullscreen();
     else document.documentElement.requestFullscreen().catch(() => {});
   }
   fullscreen_button.hidden = !document.fullscreenEnabled;
+  // In fullscreen the same button is the way out, and says so.
+  document.addEventListener('fullscreenchange', () => {
+    fullscreen_button.textContent = document.fullscreenElement ? 'Exit fullscreen' : 'Fullscreen';
+  });
   fullscreen_button.addEventListener('click', () => {
     fullscreen_button.blur();  // a later Space must not press the button again
     toggle_fullscreen();
   });
+
+  // A line over the top of the picture for what the page could not do as
+  // asked (a link it did not understand), until it has been read.
+  let note_timer = 0;
+  function say(text) {
+    note_line.textContent = text;
+    note_line.hidden = false;
+    clearTimeout(note_timer);
+    note_timer = setTimeout(() => { note_line.hidden = true; }, 8000);
+  }
 
   // Ends the play under way, if any, without the end screen: it runs on to
   // its next key poll without waiting or showing anything more.
@@ -268,12 +289,15 @@
     });
   }
 
+  if (window.retraceLooks && window.retraceLooks.note) say(window.retraceLooks.note);
+
   RetraceExplore.install({
     state: retrace,
     canvas,
     context,
     module: () => Module,
     set_border,
+    say,
     soon,
     toggle_fullscreen,
     stop_watching,
@@ -284,7 +308,8 @@
     },
   });
 
-  // The button and the pointer fade out while the pointer rests.
+  // The buttons and the pointer fade out while the pointer rests; a move
+  // or a tap brings them back.
   let idle_timer = 0;
   function controls_awake() {
     document.body.classList.remove('idle');
@@ -292,18 +317,89 @@
     idle_timer = setTimeout(() => document.body.classList.add('idle'), 2500);
   }
   window.addEventListener('pointermove', controls_awake);
+  window.addEventListener('pointerdown', controls_awake);  // a tap, where no pointer moves
   controls_awake();
+
+  // Why the program did not start, in words: opened from a file, or
+  // retrace.js or retrace.wasm missing or damaged.
+  const served = 'This page must be served, not opened from a file: run scripts/web in the source tree and open ' +
+    'http://127.0.0.1:8070/ (or put build-web/site on any web server).';
+  function cannot_run(text) {
+    status_line.textContent = text;
+    status_line.hidden = false;
+    canvas.hidden = true;
+  }
+  async function program_fault(what) {
+    if (location.protocol === 'file:') return served;
+    try {
+      const response = await fetch('retrace.wasm', { cache: 'no-store' });
+      if (!response.ok) {
+        return `The show's program, retrace.wasm, is missing (the server answered ${response.status}): ` +
+          'build the site again with scripts/web --build-only.';
+      }
+      const bytes = await response.arrayBuffer();
+      if (!WebAssembly.validate(bytes)) {
+        return `The show's program, retrace.wasm, is damaged (${bytes.byteLength} bytes that are no WebAssembly ` +
+          'program): build the site again with scripts/web --build-only.';
+      }
+    } catch {
+      return 'The show\'s program, retrace.wasm, could not be fetched: the server does not answer.';
+    }
+    return `The show could not run: ${what}`;
+  }
+  if (location.protocol === 'file:') cannot_run(served);
+  // The loader's script comes after this one: its failure is caught on the way down.
+  window.addEventListener('error', (event) => {
+    const element = event.target;
+    if (!(element instanceof HTMLScriptElement) || !element.src.endsWith('/retrace.js')) return;
+    cannot_run(location.protocol === 'file:' ? served
+      : 'The show\'s program loader, retrace.js, is missing: build the site again with scripts/web --build-only.');
+  }, true);
+
+  // Offline once visited (web/service_worker.js), registered once the first
+  // picture is up so that it never competes with the first load; a newer
+  // build waiting to take over is offered as a reload.
+  let worker_registered = false;
+  function offer_update(registration) {
+    if (!registration.waiting || !navigator.serviceWorker.controller) return;
+    document.getElementById('update').hidden = false;
+    retrace.update_ready = true;
+    document.getElementById('reload').onclick = () => {
+      if (registration.waiting) registration.waiting.postMessage('update');
+    };
+  }
+  function register_worker() {
+    worker_registered = true;
+    if (!('serviceWorker' in navigator) || location.protocol === 'file:') return;
+    navigator.serviceWorker.addEventListener('controllerchange', () => {
+      if (retrace.update_ready) location.reload();
+    });
+    navigator.serviceWorker.register('service_worker.js').then((registration) => {
+      offer_update(registration);
+      registration.addEventListener('updatefound', () => {
+        const worker = registration.installing;
+        if (worker) {
+          worker.addEventListener('statechange', () => {
+            if (worker.state === 'installed') offer_update(registration);
+          });
+        }
+      });
+    }).catch(() => {});
+  }
+  function register_after_first_picture() {
+    if (retrace.drawn >= 0) register_worker();
+    else requestAnimationFrame(register_after_first_picture);
+  }
 
   window.Module = {
     onAbort(what) {
-      status_line.textContent = `The show could not run: ${what}`;
-      status_line.hidden = false;
-      canvas.hidden = true;
+      program_fault(String(what)).then(cannot_run);
     },
     onRuntimeInitialized() {
       status_line.hidden = true;
       requestAnimationFrame(draw);
       if (!RetraceExplore.open_if_asked()) play();
+      if (!worker_registered) register_after_first_picture();
     },
     retraceWait: wait_retrace,
     retraceImage: period_image,

@@ -2,8 +2,10 @@
 // texture, then the overlays. A period costs one upload of the picture
 // (256 KB); the overlays are uploaded only when their serial changes.
 
+#include <cstdio>
 #include <vector>
 
+#include "platform/renderer_choice.h"
 #include "platform/screen_geometry.h"
 #include "platform/sdl/gl_functions.h"
 #include "platform/sdl/overlay_textures.h"
@@ -27,6 +29,25 @@ constexpr ContextKind context_kinds[] = {
      "#version 300 es\nprecision highp float;\nprecision highp int;\n"},
 };
 
+// An OpenGL error code by its name, for messages.
+std::string gl_error_text(GLenum code) {
+  switch (code) {
+    case GL_INVALID_ENUM: return "GL_INVALID_ENUM";
+    case GL_INVALID_VALUE: return "GL_INVALID_VALUE";
+    case GL_INVALID_OPERATION: return "GL_INVALID_OPERATION";
+    case GL_STACK_OVERFLOW: return "GL_STACK_OVERFLOW";
+    case GL_STACK_UNDERFLOW: return "GL_STACK_UNDERFLOW";
+    case GL_OUT_OF_MEMORY: return "GL_OUT_OF_MEMORY (the driver ran out of memory)";
+    case GL_INVALID_FRAMEBUFFER_OPERATION: return "GL_INVALID_FRAMEBUFFER_OPERATION";
+    case GL_CONTEXT_LOST: return "GL_CONTEXT_LOST (the driver reset the context)";
+    default: {
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "0x%04X", static_cast<unsigned>(code));
+      return hex;
+    }
+  }
+}
+
 struct Program {
   GLuint id = 0;
   GLint surface = -1, rect = -1, picture = -1;
@@ -37,7 +58,7 @@ class GlPresenter : public Presenter {
   explicit GlPresenter(SDL_Window* window) : window_(window) {}
   ~GlPresenter() override;
 
-  bool open(std::string& why_not);
+  bool open(bool take_software, std::string& why_not, std::string& software);
   bool draw(const PresentFrame& frame, std::string& error) override;
   void output_size(int& w, int& h) const override { SDL_GL_GetDrawableSize(window_, &w, &h); }
   const std::string& description() const override { return description_; }
@@ -51,6 +72,9 @@ class GlPresenter : public Presenter {
   bool draw_picture(Look look, bool wide, const ScreenRect& r, int w, int h, std::string& error);
   void draw_overlays(const std::vector<OverlayImage>& overlays, int surface_w, int surface_h);
   void delete_texture(GLuint& texture) { gl_.DeleteTextures(1, &texture); }
+  // False, with `error` naming the error and `what` was being done, if
+  // OpenGL reports an error since the last check.
+  bool check(const std::string& what, std::string& error);
 
   SDL_Window* window_;
   SDL_GLContext context_ = nullptr;
@@ -169,7 +193,17 @@ const Program* GlPresenter::look_program(Look look, bool wide, std::string& erro
   return &program;
 }
 
-bool GlPresenter::open(std::string& why_not) {
+bool GlPresenter::check(const std::string& what, std::string& error) {
+  const GLenum code = gl_.GetError();
+  if (code == GL_NO_ERROR) return true;
+  error = "OpenGL error " + gl_error_text(code) + " while " + what;
+  // The driver may hold more than one; the first names what failed.
+  for (int i = 0; i < 8 && gl_.GetError() != GL_NO_ERROR; ++i) {
+  }
+  return false;
+}
+
+bool GlPresenter::open(bool take_software, std::string& why_not, std::string& software) {
   if (!make_context(why_not)) return false;
   if (SDL_GL_MakeCurrent(window_, context_) != 0) {
     why_not = std::string("cannot use the OpenGL context: ") + SDL_GetError();
@@ -178,6 +212,13 @@ bool GlPresenter::open(std::string& why_not) {
   std::string missing;
   if (!gl_.load(missing)) {
     why_not = std::string(kind_->name) + " has no " + missing;
+    return false;
+  }
+  const auto* renderer_name = reinterpret_cast<const char*>(gl_.GetString(GL_RENDERER));
+  const std::string renderer = renderer_name != nullptr ? renderer_name : "unknown renderer";
+  if (!take_software && is_software_renderer(renderer)) {
+    software = renderer;
+    why_not = "OpenGL here is drawn in software (" + renderer + ")";
     return false;
   }
   // Wait for the monitor's refresh where the driver can; the show's pacing
@@ -211,12 +252,8 @@ bool GlPresenter::open(std::string& why_not) {
   gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   gl_.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);  // straight alpha
-  if (const GLenum error = gl_.GetError(); error != GL_NO_ERROR) {
-    why_not = "OpenGL error " + std::to_string(error) + " while setting up";
-    return false;
-  }
-  const auto* renderer = reinterpret_cast<const char*>(gl_.GetString(GL_RENDERER));
-  description_ = std::string(kind_->name) + " (" + (renderer != nullptr ? renderer : "unknown renderer") + ")";
+  if (!check("setting up the picture's texture", why_not)) return false;
+  description_ = std::string(kind_->name) + " (" + renderer + ")";
   return true;
 }
 
@@ -236,6 +273,7 @@ bool GlPresenter::draw(const PresentFrame& frame, std::string& error) {
     gl_.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, picture_columns, picture_rows, upload_format_, GL_UNSIGNED_BYTE,
                       crt ? crt_picture_.data() : picture_.data());
     uploaded_crt_ = crt;
+    if (!check("uploading the picture", error)) return false;
   }
   const GLint filter = frame.look == Look::pixels ? GL_NEAREST : GL_LINEAR;
   if (filter != filter_) {
@@ -255,10 +293,13 @@ bool GlPresenter::draw(const PresentFrame& frame, std::string& error) {
   // Smaller than the picture along either axis, a screen pixel spans more
   // than one picture pixel.
   const bool wide = r.w < picture_columns || r.h < picture_rows;
+  if (!check("clearing the window", error)) return false;
   if (!draw_picture(frame.look, wide, r, w, h, error)) return false;
+  if (!check(std::string("drawing the ") + look_name(frame.look) + " look", error)) return false;
 
   if (frame.overlays != nullptr && !frame.overlays->empty()) {
     draw_overlays(*frame.overlays, w, h);
+    if (!check("drawing the overlays", error)) return false;
   } else if (!overlay_textures_.empty()) {
     overlay_textures_.release_all([&](GLuint& t) { delete_texture(t); });
   }
@@ -267,11 +308,7 @@ bool GlPresenter::draw(const PresentFrame& frame, std::string& error) {
   // Done only when the driver has done it: the time --stats reports is then
   // the real cost, and a slow driver holds this thread rather than queueing.
   gl_.Finish();
-  if (const GLenum code = gl_.GetError(); code != GL_NO_ERROR) {
-    error = "OpenGL error " + std::to_string(code) + " while drawing";
-    return false;
-  }
-  return true;
+  return check("showing the frame", error);
 }
 
 bool GlPresenter::draw_picture(Look look, bool wide, const ScreenRect& r, int w, int h, std::string& error) {
@@ -328,9 +365,10 @@ void GlPresenter::draw_overlays(const std::vector<OverlayImage>& overlays, int s
 
 }  // namespace
 
-std::unique_ptr<Presenter> make_gl_presenter(SDL_Window* window, std::string& why_not) {
+std::unique_ptr<Presenter> make_gl_presenter(SDL_Window* window, bool take_software, std::string& why_not,
+                                             std::string& software) {
   auto presenter = std::make_unique<GlPresenter>(window);
-  if (!presenter->open(why_not)) return nullptr;
+  if (!presenter->open(take_software, why_not, software)) return nullptr;
   return presenter;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // What draws into the window: the border, the picture in the chosen look and
-// the overlays, then shows the result. Two kinds: OpenGL with the looks'
-// shader (gl_presenter), and SDL's own renderer (sdl_presenter) where no
-// OpenGL 3.3 or OpenGL ES 3.0 context can be had.
+// the overlays, then shows the result. Three kinds: OpenGL with the looks'
+// shader (gl_presenter), the processor into the window's surface
+// (cpu_presenter) where OpenGL runs on the processor itself or cannot be had,
+// and SDL's own renderer (sdl_presenter) where neither works.
 //
 // No SDL headers here: SdlWindow's header includes this one.
 
@@ -51,8 +52,16 @@ class Presenter {
 
 // OpenGL through SDL, on a window made with SDL_WINDOW_OPENGL: null, with
 // `why_not` saying why, where no OpenGL 3.3 core or OpenGL ES 3.0 context
-// can be made or the looks' shader does not build.
-std::unique_ptr<Presenter> make_gl_presenter(SDL_Window* window, std::string& why_not);
+// can be made or the looks' shader does not build. Unless `take_software`,
+// also null where the context's renderer runs on the processor
+// (is_software_renderer), with `software` naming it; that is found out
+// before any shader is built, which on such a renderer takes a while.
+std::unique_ptr<Presenter> make_gl_presenter(SDL_Window* window, bool take_software, std::string& why_not,
+                                             std::string& software);
+// The processor, into the window's surface (a window made without
+// SDL_WINDOW_OPENGL): null, with `error`, where the surface is not 4 bytes a
+// pixel of one byte a colour.
+std::unique_ptr<Presenter> make_cpu_presenter(SDL_Window* window, std::string& error);
 // SDL's renderer: every look is drawn with what it offers (see
 // sdl_presenter.cpp); null, with `error`, where not even that works.
 std::unique_ptr<Presenter> make_sdl_presenter(SDL_Window* window, std::string& error);

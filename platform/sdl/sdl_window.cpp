@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl_window.h"
 
 #include <SDL.h>
+#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,44 +58,6 @@ void FrameMailbox::set_wake_event(std::uint32_t type) {
   wake_pending_ = false;
 }
 
-// ---- SdlDisplay
-
-void SdlDisplay::start_clock() {
-  start_ = Clock::now();
-  last_retrace_ = 0;
-  last_return_ns_ = 0;
-}
-
-void SdlDisplay::pace_retrace() {
-  // On the PC the retrace came from the adapter's own clock whatever the
-  // program did; here a steady clock stands in for it. A wait that begins
-  // late ends at the next retrace still to come, as on the PC: the retraces
-  // that passed meanwhile are counted as missed, never caught up.
-  const auto since_start = [this] {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start_).count();
-  };
-  const std::int64_t next = next_retrace(since_start(), last_retrace_);
-  missed_.fetch_add(static_cast<std::uint64_t>(next - last_retrace_ - 1), std::memory_order_relaxed);
-  last_retrace_ = next;
-  std::this_thread::sleep_until(start_ + std::chrono::nanoseconds(retrace_deadline_ns(next)));
-
-  const std::int64_t now = since_start();
-  const std::int64_t period = now - last_return_ns_;
-  last_return_ns_ = now;
-  if (period > worst_ns_.load(std::memory_order_relaxed)) worst_ns_.store(period, std::memory_order_relaxed);
-  total_ns_.store(now, std::memory_order_relaxed);
-  retraces_.fetch_add(1, std::memory_order_relaxed);
-}
-
-RetraceStats SdlDisplay::stats() const {
-  RetraceStats s;
-  s.retraces = retraces_.load(std::memory_order_relaxed);
-  s.missed = missed_.load(std::memory_order_relaxed);
-  s.worst_period_ns = worst_ns_.load(std::memory_order_relaxed);
-  if (s.retraces != 0) s.mean_period_ns = total_ns_.load(std::memory_order_relaxed) / static_cast<std::int64_t>(s.retraces);
-  return s;
-}
-
 // ---- SdlWindow
 
 bool wayland_reachable(const char* socket, const char* display, const char* runtime_dir) {
@@ -119,6 +82,23 @@ extern "C" int on_display_lost(Display*) {
 namespace {
 XIOErrorHandler handler_before_window = nullptr;  // put back when the window closes
 bool display_lost_handler_set = false;
+
+// Whether the machine has a graphics device that OpenGL could draw with: a
+// DRM node (Mesa's drivers, virtual machines' GPUs), NVIDIA's own, or the
+// one Windows lends its Linux subsystem. Without one OpenGL can only be
+// drawn in software, and finding that out by making a context would cost
+// the first picture some 70 ms.
+bool graphics_device_present() {
+  if (access("/dev/nvidia0", F_OK) == 0 || access("/dev/dxg", F_OK) == 0) return true;
+  DIR* dri = opendir("/dev/dri");
+  if (dri == nullptr) return false;
+  bool found = false;
+  while (const dirent* entry = readdir(dri)) {
+    if (std::strncmp(entry->d_name, "card", 4) == 0 || std::strncmp(entry->d_name, "renderD", 7) == 0) found = true;
+  }
+  closedir(dri);
+  return found;
+}
 }  // namespace
 
 bool SdlWindow::open(bool fullscreen, FrameMailbox& mailbox, std::string& error) {
@@ -213,28 +193,56 @@ bool SdlWindow::make_presenter(bool fullscreen, int width, int height, std::stri
     // into whatever the monitor runs at.
     flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   }
-  std::string why_not = "not tried";
-  if (!sdl_renderer_only_) {
+  const auto open_plain = [&] {
+    window_ = SDL_CreateWindow("retrace", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (window_ == nullptr) error = std::string("cannot open a window: ") + SDL_GetError();
+    return window_ != nullptr;
+  };
+  std::string why_not_gl;
+  const bool no_device = renderer_choice_ == RendererChoice::automatic && !graphics_device_present();
+  if (no_device) drawer_reason_ = "no graphics device for OpenGL to draw with (/dev/dri), so it would be drawn in software";
+  if (!sdl_renderer_only_ && renderer_choice_ != RendererChoice::cpu && !no_device) {
     // Nothing but colour: no depth or stencil buffer to allocate and clear.
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     window_ = SDL_CreateWindow("retrace", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                flags | SDL_WINDOW_OPENGL);
-    if (window_ != nullptr) presenter_ = make_gl_presenter(window_, why_not);
-    else why_not = SDL_GetError();
-    if (presenter_ != nullptr) return true;
-    // SDL's renderer then gets a window of its own: one made for OpenGL
-    // may not take another kind of renderer.
+    std::string software;
+    const bool take_software = renderer_choice_ == RendererChoice::gl;
+    if (window_ != nullptr) presenter_ = make_gl_presenter(window_, take_software, why_not_gl, software);
+    else why_not_gl = SDL_GetError();
+    if (presenter_ != nullptr) {
+      drawer_reason_ = take_software ? "--renderer gl" : "OpenGL is drawn by the graphics hardware";
+      return true;
+    }
+    // Another presenter then gets a window of its own: one made for OpenGL
+    // may not take another kind of drawing.
     if (window_ != nullptr) SDL_DestroyWindow(window_);
-    std::fprintf(stderr, "retrace: no OpenGL 3.3 or OpenGL ES 3.0 for the window (%s); drawing with SDL's "
-                 "renderer, where the crt look shows as sharp\n", why_not.c_str());
+    window_ = nullptr;
+    if (!software.empty()) drawer_reason_ = why_not_gl + "; --renderer gl to use it";
+    else
+      std::fprintf(stderr, "retrace: no OpenGL 3.3 or OpenGL ES 3.0 for the window (%s); the processor draws the "
+                   "looks\n", why_not_gl.c_str());
   }
-  window_ = SDL_CreateWindow("retrace", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
-  if (window_ == nullptr) {
-    error = std::string("cannot open a window: ") + SDL_GetError();
-    return false;
+  if (!sdl_renderer_only_) {
+    if (!open_plain()) return false;
+    std::string why_not;
+    presenter_ = make_cpu_presenter(window_, why_not);
+    if (presenter_ != nullptr) {
+      if (renderer_choice_ == RendererChoice::cpu) drawer_reason_ = "--renderer cpu";
+      else if (drawer_reason_.empty()) drawer_reason_ = "no OpenGL (" + why_not_gl + ")";
+      return true;
+    }
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    std::fprintf(stderr, "retrace: the processor cannot draw into the window (%s); drawing with SDL's renderer, "
+                 "where the crt look shows as sharp\n", why_not.c_str());
+    drawer_reason_ = "the processor cannot draw into the window (" + why_not + ")";
+  } else {
+    drawer_reason_ = "asked for";
   }
+  if (!open_plain()) return false;
   presenter_ = make_sdl_presenter(window_, error);
   return presenter_ != nullptr;
 }
@@ -319,31 +327,51 @@ SdlWindow::Input SdlWindow::pump(int timeout_ms) {
   // boot screen stands still for seconds at a time.
   if (mailbox_ != nullptr && mailbox_->take(incoming_pixels_, incoming_dac_, seen_))
     set_picture(incoming_pixels_.data(), incoming_dac_.data());
-  if (dirty_ && !input.lost && !draw()) input.lost = true;
+  if (dirty_ && !input.lost && !draw()) input.lost = input.draw_failed = true;
   return input;
 }
 
 namespace {
 
 Key key_of(SDL_Keycode code) {
-  if (code >= SDLK_a && code <= SDLK_z) return static_cast<Key>(static_cast<int>(Key::a) + (code - SDLK_a));
+  if (code >= SDLK_F1 && code <= SDLK_F12) return static_cast<Key>(static_cast<int>(Key::f1) + (code - SDLK_F1));
   switch (code) {
     case SDLK_SPACE: return Key::space;
-    case SDLK_PERIOD: return Key::period;
-    case SDLK_COMMA: return Key::comma;
+    case SDLK_RETURN: case SDLK_KP_ENTER: return Key::enter;
+    case SDLK_TAB: return Key::tab;
+    case SDLK_BACKSPACE: return Key::backspace;
+    case SDLK_ESCAPE: return Key::escape;
     case SDLK_RIGHT: return Key::right;
     case SDLK_LEFT: return Key::left;
+    case SDLK_UP: return Key::up;
+    case SDLK_DOWN: return Key::down;
     case SDLK_HOME: return Key::home;
     case SDLK_END: return Key::end;
     case SDLK_PAGEDOWN: return Key::page_down;
     case SDLK_PAGEUP: return Key::page_up;
-    case SDLK_RIGHTBRACKET: return Key::right_bracket;
-    case SDLK_LEFTBRACKET: return Key::left_bracket;
-    case SDLK_BACKSPACE: return Key::backspace;
-    case SDLK_TAB: return Key::tab;
-    case SDLK_ESCAPE: return Key::escape;
     default: return Key::other;
   }
+}
+
+// The characters of a text input event's UTF-8, one at a time.
+bool next_character(const char*& at, char32_t& c) {
+  const auto byte = [&](int i) { return static_cast<unsigned char>(at[i]); };
+  if (byte(0) == 0) return false;
+  int length = 1;
+  if (byte(0) < 0x80) c = byte(0);
+  else if ((byte(0) & 0xE0) == 0xC0) c = byte(0) & 0x1F, length = 2;
+  else if ((byte(0) & 0xF0) == 0xE0) c = byte(0) & 0x0F, length = 3;
+  else c = byte(0) & 0x07, length = 4;
+  for (int i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) {  // cut short: skip what there is
+      at += i;
+      c = 0xFFFD;
+      return true;
+    }
+    c = c << 6 | (byte(i) & 0x3F);
+  }
+  at += length;
+  return true;
 }
 
 }  // namespace
@@ -360,6 +388,7 @@ SdlWindow::Input SdlWindow::poll(int timeout_ms, std::vector<WindowEvent>& event
     e.x = window_w > 0 ? x * drawable_w / window_w : x;
     e.y = window_h > 0 ? y * drawable_h / window_h : y;
   };
+  if (!SDL_IsTextInputActive()) SDL_StartTextInput();  // characters as typed, on any layout
   SDL_Event event;
   bool have = SDL_WaitEventTimeout(&event, timeout_ms) == 1;
   for (; have; have = SDL_PollEvent(&event) == 1) {
@@ -378,14 +407,32 @@ SdlWindow::Input SdlWindow::poll(int timeout_ms, std::vector<WindowEvent>& event
           dirty_ = true;
         }
         break;
-      case SDL_KEYDOWN:
+      case SDL_KEYDOWN: {
         if (is_modifier(event.key.keysym.scancode)) break;
+        const SDL_Keymod mod = static_cast<SDL_Keymod>(event.key.keysym.mod);
         e.kind = WindowEvent::Kind::key;
         e.key = key_of(event.key.keysym.sym);
-        e.shift = (event.key.keysym.mod & KMOD_SHIFT) != 0;
+        e.shift = (mod & KMOD_SHIFT) != 0;
+        e.ctrl = (mod & KMOD_CTRL) != 0;
+        e.alt = (mod & KMOD_LALT) != 0;  // AltGr (right Alt) makes characters
+        e.meta = (mod & KMOD_GUI) != 0;
         e.repeat = event.key.repeat != 0;
+        // The text event that follows a key that types a character carries
+        // no repeat flag of its own: it takes the key's.
+        text_repeat_ = e.repeat;
         events.push_back(e);
         break;
+      }
+      case SDL_TEXTINPUT: {
+        const char* at = event.text.text;
+        WindowEvent t;
+        t.kind = WindowEvent::Kind::text;
+        t.repeat = text_repeat_;
+        // Space comes as its key already.
+        while (next_character(at, t.character))
+          if (t.character != U' ') events.push_back(t);
+        break;
+      }
       case SDL_MOUSEMOTION:
         e.kind = WindowEvent::Kind::mouse_move;
         to_drawable(event.motion.x, event.motion.y, e);
@@ -401,6 +448,9 @@ SdlWindow::Input SdlWindow::poll(int timeout_ms, std::vector<WindowEvent>& event
       case SDL_MOUSEWHEEL:
         e.kind = WindowEvent::Kind::wheel;
         e.wheel = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+        // Ctrl or Meta with the wheel is a zoom elsewhere; the player leaves it alone.
+        e.ctrl = (SDL_GetModState() & KMOD_CTRL) != 0;
+        e.meta = (SDL_GetModState() & KMOD_GUI) != 0;
         if (e.wheel != 0) events.push_back(e);
         break;
       case SDL_RENDER_TARGETS_RESET:
@@ -471,6 +521,7 @@ bool SdlWindow::draw() {
   frame.overlays = &overlays_;
   if (!presenter_->draw(frame, error_)) return false;
   picture_changed_ = dirty_ = false;
+  if (first_drawn_ == std::chrono::steady_clock::time_point{}) first_drawn_ = std::chrono::steady_clock::now();
 
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
   costs_[static_cast<std::size_t>(look_)].frame_ns.push_back(

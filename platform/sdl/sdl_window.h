@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "platform/overlay.h"
+#include "platform/paced_display.h"
+#include "platform/renderer_choice.h"
 #include "platform/retrace_grid.h"
 #include "platform/screen_geometry.h"
 #include "platform/screen_look.h"
@@ -29,15 +31,6 @@
 struct SDL_Window;
 
 namespace retrace {
-
-// How the pacing went, for reports: each period's length is the time between
-// two returns of wait_retrace (the first from the clock's start).
-struct RetraceStats {
-  std::uint64_t retraces = 0;  // paced retraces
-  std::uint64_t missed = 0;    // retraces that passed while the show was late
-  std::int64_t mean_period_ns = 0;
-  std::int64_t worst_period_ns = 0;
-};
 
 // The latest period image, handed from the show's thread to the window's.
 // Only the newest counts: an image the window has not taken yet is simply
@@ -69,27 +62,9 @@ class FrameMailbox : public PeriodSink {
 
 // The platform for the window: the shared display state, with retraces paced
 // on the 70 Hz grid of a steady clock.
-class SdlDisplay : public VgaDisplay {
+class SdlDisplay : public PacedDisplay {
  public:
-  explicit SdlDisplay(FrameMailbox& mailbox) : VgaDisplay(&mailbox) {}
-
-  // Period 0 begins now; call on the show's thread just before it starts.
-  void start_clock();
-  // Safe to call from any thread while the show runs.
-  RetraceStats stats() const;
-
- protected:
-  void pace_retrace() override;
-
- private:
-  using Clock = std::chrono::steady_clock;
-  Clock::time_point start_;
-  std::int64_t last_retrace_ = 0;      // grid number the last wait ended at
-  std::int64_t last_return_ns_ = 0;    // when it returned, from the start
-  std::atomic<std::uint64_t> retraces_{0};
-  std::atomic<std::uint64_t> missed_{0};
-  std::atomic<std::int64_t> total_ns_{0};
-  std::atomic<std::int64_t> worst_ns_{0};
+  explicit SdlDisplay(FrameMailbox& mailbox) : PacedDisplay(&mailbox) {}
 };
 
 // Whether a Wayland compositor could be reached at all, from the values of
@@ -129,6 +104,8 @@ class SdlWindow {
   Look look() const { return look_; }
   void set_integer_scale(bool on);
   bool integer_scale() const { return integer_scale_; }
+  // Before open: who draws the looks (platform/renderer_choice.h).
+  void set_renderer(RendererChoice choice) { renderer_choice_ = choice; }
   // Before open: draw with SDL's renderer even where OpenGL would do (for
   // tests of that path).
   void use_sdl_renderer() { sdl_renderer_only_ = true; }
@@ -136,7 +113,8 @@ class SdlWindow {
   struct Input {
     int keys = 0;         // key presses
     bool closed = false;  // the user closed the window
-    bool lost = false;    // the display has gone; error() says how
+    bool lost = false;    // the display has gone, or drawing failed; error() says how
+    bool draw_failed = false;  // lost because drawing failed (the display may still be there)
   };
   // Waits up to timeout_ms for input or a new image, handles everything that
   // is queued, and draws the latest image if the window needs it.
@@ -165,7 +143,13 @@ class SdlWindow {
 
   // How the window draws ("OpenGL 3.3 core (...)"), what each look cost, and
   // how many overlay images went up (an unchanged one does not).
-  std::string drawer() const { return presenter_ != nullptr ? presenter_->description() : std::string(); }
+  // With why it draws so: "the processor, ...: OpenGL here is drawn in
+  // software (llvmpipe ...)".
+  std::string drawer() const {
+    return presenter_ != nullptr ? presenter_->description() + ": " + drawer_reason_ : std::string();
+  }
+  // When the first picture was shown; the clock's epoch before.
+  std::chrono::steady_clock::time_point first_drawn() const { return first_drawn_; }
   const DrawCost& draw_cost(Look look) const { return costs_[static_cast<std::size_t>(look)]; }
   std::uint64_t overlay_uploads() const { return presenter_ != nullptr ? presenter_->overlay_uploads() : 0; }
 
@@ -178,10 +162,14 @@ class SdlWindow {
   void renderer_reset(bool device, Input& input);
 
   FrameMailbox* mailbox_ = nullptr;
+  bool text_repeat_ = false;  // the last key press's repeat flag, for its text
   SDL_Window* window_ = nullptr;
   std::unique_ptr<Presenter> presenter_;
   bool sdl_started_ = false;
   bool sdl_renderer_only_ = false;
+  RendererChoice renderer_choice_ = RendererChoice::automatic;
+  std::string drawer_reason_;
+  std::chrono::steady_clock::time_point first_drawn_{};
   bool dirty_ = true;            // the window must be drawn again
   bool picture_changed_ = true;  // the presenter has not had this picture yet
   Look look_ = Look::sharp;

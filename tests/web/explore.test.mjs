@@ -191,26 +191,39 @@ describe('explore mode in the browser', () => {
       await page.close();
     });
 
-  test('a bad fragment opens at the nearest period or at 0, with no error', { timeout: 120_000 }, async () => {
-    const cases = [
-      ['#p=-1', 0],
-      ['#p=99999', last],
-      ['#p=abc', 0],
-      ['#p=', 0],
-      ['#p=12.6', 13],
-      ['#p=%', 0],
-      ['#p=2997&x=1', 2997],
-      [`#p=${last}`, last],
-    ];
-    for (const [fragment, period] of cases) {
-      const { page, errors } = await open(fragment);
-      assert.equal((await explore_state(page)).period, period, fragment);
-      await assert_canvas_is(page, period, fragment);
-      assert.equal(await hash(page), `#p=${period}`, `${fragment}: the address says where it opened`);
-      assert.deepEqual(errors, [], fragment);
-      await page.close();
-    }
-  });
+  test('a fragment that is not digits opens period 0, one past the end the last period, and the page says so',
+    { timeout: 120_000 }, async () => {
+      const not_understood = /^The link's period .* was not understood: showing period 0\.$/;
+      const past_the_end = new RegExp(`^The link's period \\d+ is past the show's end: showing its last period, ${last}\\.$`);
+      const cases = [
+        ['#p=-1', 0, not_understood],
+        ['#p=99999', last, past_the_end],
+        ['#p=abc', 0, not_understood],
+        ['#p=', 0, not_understood],
+        ['#p=12.6', 0, not_understood],
+        ['#p=12abc', 0, not_understood],
+        ['#p=0x10', 0, not_understood],
+        ['#p=1e3', 0, not_understood],
+        ['#p=%', 0, not_understood],
+        ['#p=2997&x=1', 0, not_understood],
+        [`#p=${last}`, last, null],
+        ['#p=2997', 2997, null],
+      ];
+      for (const [fragment, period, note] of cases) {
+        const { page, errors } = await open(fragment);
+        assert.equal((await explore_state(page)).period, period, fragment);
+        await assert_canvas_is(page, period, fragment);
+        assert.equal(await hash(page), `#p=${period}`, `${fragment}: the address says where it opened`);
+        const said = await page.evaluate(() => {
+          const line = document.getElementById('note');
+          return line.hidden ? null : line.textContent;
+        });
+        if (note === null) assert.equal(said, null, `${fragment}: nothing to say`);
+        else assert.match(said ?? '', note, `${fragment}: the note on the screen`);
+        assert.deepEqual(errors, [], fragment);
+        await page.close();
+      }
+    });
 
   test('the border shows colour 0: white in a flash, black elsewhere, in explore mode and watching',
     { timeout: 120_000 }, async (t) => {

@@ -29,15 +29,21 @@ const types = {
   '.js': 'text/javascript; charset=utf-8',
   '.wasm': 'application/wasm',
   '.css': 'text/css; charset=utf-8',
+  '.json': 'application/json',
+  '.webmanifest': 'application/manifest+json',
+  '.svg': 'image/svg+xml',
+  '.png': 'image/png',
 };
 
 // Serves build-web/site on 127.0.0.1 at a free port; resolves to the server
-// and its address.
-export function serve_site() {
+// and its address. `overrides` maps a path ('/retrace.wasm') to the bytes to
+// serve instead, or to null for a missing file; it may change while serving.
+export function serve_site(overrides = new Map()) {
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
     const file = path.join(site, name === '/' ? 'index.html' : name);
-    if (!file.startsWith(site + path.sep) || !existsSync(file)) {
+    const override = overrides.get(name);
+    if (override === null || (override === undefined && (!file.startsWith(site + path.sep) || !existsSync(file)))) {
       response.writeHead(404).end();
       return;
     }
@@ -45,7 +51,7 @@ export function serve_site() {
       'Content-Type': types[path.extname(file)] || 'application/octet-stream',
       'Cache-Control': 'no-store',
     });
-    response.end(readFileSync(file));
+    response.end(override ?? readFileSync(file));
   });
   return new Promise((resolve) => {
     server.listen(0, '127.0.0.1', () => resolve({ server, url: `http://127.0.0.1:${server.address().port}/` }));

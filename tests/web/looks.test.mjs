@@ -261,9 +261,16 @@ describe('the looks on the page', () => {
     assert.equal(await page.evaluate(() => window.retraceLooks.look), 'crt', 'remembered');
     assert.equal(await page.locator('#look-choice').inputValue(), 'crt');
     await page.close();
-    for (const [query, look] of [['?look=pixels', 'pixels'], ['?look=sharp', 'sharp'], ['?look=bogus', 'crt']]) {
+    // A name that is no look keeps the chosen one, and the page says so.
+    for (const [query, look, said] of [['?look=pixels', 'pixels', null], ['?look=sharp', 'sharp', null],
+      ['?look=bogus', 'crt', 'The link\'s look "bogus" was not understood: the looks are sharp, pixels, crt.']]) {
       page = await open(query);
       assert.equal(await page.evaluate(() => window.retraceLooks.look), look, query);
+      const note = await page.evaluate(() => {
+        const line = document.getElementById('note');
+        return line.hidden ? null : line.textContent;
+      });
+      assert.equal(note, said, `${query}: the note on the screen`);
       await page.close();
     }
     page = await open('');

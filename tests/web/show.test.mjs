@@ -163,7 +163,8 @@ describe('the show in the browser', () => {
       await page.locator('#fullscreen').click();
       await page.waitForFunction(() => document.fullscreenElement === document.documentElement, null,
         { timeout: 5_000 });
-      assert.equal(await page.locator('#fullscreen').isVisible(), false, 'no button over the picture');
+      // The button stays, as the way out (fading at rest like the other controls).
+      assert.equal(await page.locator('#fullscreen').innerText(), 'Exit fullscreen');
       assert.deepEqual(await page.locator('#screen').boundingBox(), { x: 100, y: 0, width: 800, height: 600 });
       await page.evaluate(() => document.exitFullscreen());
       await page.waitForFunction(() => document.fullscreenElement === null, null, { timeout: 5_000 });

@@ -1,4 +1,4 @@
-#include "app/explore_controller.h"
+#include "player/transport.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,28 +15,29 @@ constexpr std::int64_t periods_per_second = retraces_per_second;
 
 }  // namespace
 
-ExploreController::ExploreController(std::uint32_t last_period, std::uint32_t start, bool paused,
-                                     Clock::time_point now)
+Transport::Transport(std::uint32_t last_period, std::uint32_t start, bool paused, Clock::time_point now)
     : last_(last_period), period_(std::min(start, last_period)), paused_(paused), anchor_period_(period_),
       anchor_time_(now) {}
 
-void ExploreController::anchor(Clock::time_point now) {
+void Transport::anchor(Clock::time_point now) {
   anchor_period_ = period_;
   anchor_time_ = now;
 }
 
-std::int64_t ExploreController::ticks(Clock::time_point now) const {
+std::int64_t Transport::ticks(Clock::time_point now) const {
   const std::int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now - anchor_time_).count();
   return ns <= 0 ? 0 : ns * periods_per_second / ns_per_second;
 }
 
-std::uint32_t ExploreController::update(Clock::time_point now) {
+std::uint32_t Transport::update(Clock::time_point now) {
   if (paused_) return period_;
   const std::int64_t t = ticks(now);
   // Slow speeds hold each picture for several ticks, fast ones skip periods.
   const std::int64_t advance = speed_ >= 0 ? t << speed_ : t >> -speed_;
   const std::int64_t due = std::int64_t{anchor_period_} + advance;
-  if (due >= last_) {
+  // At the end it stops, once the clock has moved: a seek to the end and
+  // another key at the same moment still find it playing.
+  if (due > last_ || (due == last_ && advance > 0)) {
     period_ = last_;
     paused_ = true;  // a player stops at the end
     anchor(now);
@@ -46,7 +47,7 @@ std::uint32_t ExploreController::update(Clock::time_point now) {
   return period_;
 }
 
-ExploreController::Clock::time_point ExploreController::next_change(Clock::time_point now) const {
+Transport::Clock::time_point Transport::next_change(Clock::time_point now) const {
   if (paused_) return Clock::time_point::max();
   // The next tick at which the advance grows: every tick at 1x and faster,
   // every 2^-speed ticks slower.
@@ -57,37 +58,52 @@ ExploreController::Clock::time_point ExploreController::next_change(Clock::time_
   return anchor_time_ + std::chrono::nanoseconds(ns);
 }
 
-void ExploreController::toggle_pause(Clock::time_point now) {
+void Transport::play(Clock::time_point now) {
   update(now);
-  if (paused_ && period_ == last_) period_ = 0;  // play again from the start, as players do at the end
-  paused_ = !paused_;
+  if (!paused_) return;
+  if (period_ == last_) period_ = 0;  // play again from the start, as players do at the end
+  paused_ = false;
   anchor(now);
 }
 
-void ExploreController::step(int periods, Clock::time_point now) {
+void Transport::pause(Clock::time_point now) {
+  update(now);
+  paused_ = true;
+  anchor(now);
+}
+
+void Transport::toggle_pause(Clock::time_point now) {
+  update(now);
+  if (paused_)
+    play(now);
+  else
+    pause(now);
+}
+
+void Transport::step(std::int64_t periods, Clock::time_point now) {
   update(now);
   paused_ = true;
   jump(periods, now);
 }
 
-void ExploreController::jump(std::int64_t periods, Clock::time_point now) {
+void Transport::jump(std::int64_t periods, Clock::time_point now) {
   update(now);
   const std::int64_t to = std::clamp<std::int64_t>(std::int64_t{period_} + periods, 0, last_);
   seek(static_cast<std::uint32_t>(to), now);
 }
 
-void ExploreController::seek(std::uint32_t period, Clock::time_point now) {
+void Transport::seek(std::uint32_t period, Clock::time_point now) {
   period_ = std::min(period, last_);
   anchor(now);
 }
 
-void ExploreController::set_speed(int exponent, Clock::time_point now) {
+void Transport::set_speed(int exponent, Clock::time_point now) {
   update(now);
   speed_ = std::clamp(exponent, slowest, fastest);
   anchor(now);
 }
 
-void ExploreController::next_section(Clock::time_point now) {
+void Transport::next_section(Clock::time_point now) {
   update(now);
   // From the last section on to the end, as players do after the last chapter.
   std::uint32_t to = last_;
@@ -100,43 +116,25 @@ void ExploreController::next_section(Clock::time_point now) {
   seek(to, now);
 }
 
-void ExploreController::previous_section(Clock::time_point now) {
+void Transport::previous_section(Clock::time_point now) {
   update(now);
-  // Back to the start of the section shown, or from its very start to the
-  // one before, as players do with chapters.
+  // Playing, the period has moved on from the section's start by the time a
+  // second press comes: within a second of the start counts as at it, as
+  // players do with chapters. A second of real time at fast speeds.
+  const std::int64_t grace = periods_per_second << std::max(speed_, 0);
   std::uint32_t to = 0;
   for (const Section& s : show_sections())
-    if (s.first_period < period_) to = s.first_period;
+    if (s.first_period <= period_) to = s.first_period;
+  if (std::int64_t{period_} - to < (paused_ ? 1 : grace)) {
+    std::uint32_t before = 0;
+    for (const Section& s : show_sections())
+      if (s.first_period < to) before = s.first_period;
+    to = before;
+  }
   seek(to, now);
 }
 
-ExploreController::Action ExploreController::press(Key key, bool shift, Clock::time_point now) {
-  constexpr std::int64_t second = periods_per_second;
-  switch (key) {
-    case Key::space: toggle_pause(now); break;
-    case Key::period: step(1, now); break;
-    case Key::comma: step(-1, now); break;
-    case Key::right: jump(shift ? second : 5 * second, now); break;
-    case Key::left: jump(shift ? -second : -5 * second, now); break;
-    case Key::home: seek(0, now); break;
-    case Key::end: seek(last_, now); break;
-    case Key::page_down: next_section(now); break;
-    case Key::page_up: previous_section(now); break;
-    case Key::right_bracket: set_speed(speed_ + 1, now); break;
-    case Key::left_bracket: set_speed(speed_ - 1, now); break;
-    case Key::backspace: set_speed(0, now); break;
-    case Key::s: return Action::save_picture;
-    case Key::i: return Action::toggle_info;
-    case Key::tab: return Action::toggle_inspector;
-    case Key::f: return Action::toggle_fullscreen;
-    case Key::c: return Action::cycle_look;
-    case Key::q: case Key::escape: return Action::quit;
-    default: break;
-  }
-  return Action::none;
-}
-
-std::string ExploreController::speed_text(int exponent) {
+std::string speed_text(int exponent) {
   return exponent >= 0 ? std::to_string(1 << exponent) + "x" : "1/" + std::to_string(1 << -exponent) + "x";
 }
 

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# A jump to the last period right after explore mode opens, in the real
+# window: `retrace --explore --stats` under a private Xvfb runs a command file
+# whose first line is `goto end`, and reports how long that input took to
+# get its picture (the picture thread's engine, fresh, as the window has it).
+# Runs it RUNS times (default 10) and prints every time, the median and the
+# worst, and whether the target (100 ms) is met. Needs build/retrace
+# (scripts/build release) and Xvfb.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${RUNS:-10}
+binary=${RETRACE:-build/retrace}
+work=$(mktemp -d)
+trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
+# The server picks a free display number and writes it to the pipe.
+Xvfb -displayfd 4 -screen 0 1024x768x24 -noreset 4>"$work/display" >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.05; done
+display=":$(head -n1 "$work/display")"
+printf 'goto end\nwait 0.3\nquit\n' > "$work/jump.commands"
+times=()
+for _ in $(seq "$runs"); do
+  line=$(DISPLAY=$display SDL_VIDEODRIVER=x11 "$binary" --explore --stats --commands "$work/jump.commands" 2>&1 |
+         grep -o 'first move answered in [0-9.]* ms' || true)
+  [[ -n "$line" ]] || { echo "window_jump: no answer reported" >&2; exit 1; }
+  times+=("$(echo "$line" | grep -o '[0-9.]*' | head -n1)")
+done
+sorted=$(printf '%s\n' "${times[@]}" | sort -g)
+median=$(echo "$sorted" | sed -n "$(( (runs + 1) / 2 ))p")
+worst=$(echo "$sorted" | tail -n1)
+echo "jump to the end right after opening, ms: ${times[*]}"
+echo "median $median ms, worst $worst ms (target: 100 ms)"
+awk -v w="$worst" 'BEGIN { exit !(w <= 100) }' && echo "target met" || echo "target not met"

@@ -1,0 +1,94 @@
+#pragma once
+// The player's command vocabulary: every key, mouse action, page control and
+// script line is one of these lines of text, parsed here into a Command or a
+// precise error. One table names them, with their arguments and a line of
+// help, and says whether a held key repeats them.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace retrace {
+
+enum class CommandKind : std::uint8_t {
+  goto_period,   // goto N | goto end
+  step,          // step N: N periods, negative back; pauses
+  skip,          // skip S: S seconds, negative back
+  section,       // section next|previous
+  play,
+  pause,
+  toggle_pause,
+  speed,         // speed F: 1/16 to 4, powers of two (1/4, 0.25, 2 ...)
+  faster,
+  slower,
+  look,          // look sharp|pixels|crt|next
+  info,          // info on|off|toggle
+  inspector,     // inspector on|off|toggle
+  help,          // help on|off|toggle
+  fullscreen,    // fullscreen on|off|toggle
+  osd,           // osd on|off|toggle: the on-screen messages and the paused mark
+  screenshot,    // screenshot [FILE]
+  wait,          // wait S: S seconds of real time (headless: of the play clock only)
+  close,         // the help or the inspector closes; from the plain view, quit
+  quit,
+};
+
+// on|off|toggle, and the arguments of section and look.
+enum class Switch : std::uint8_t { on, off, toggle };
+
+struct CommandInfo {
+  CommandKind kind;
+  std::string_view name;
+  std::string_view arguments;  // as the help shows them, e.g. "on|off|toggle"; empty: none
+  std::string_view help;       // one line
+  bool repeats;                // a held key repeats it: moves do, toggles, saves and quit never
+};
+
+inline constexpr std::array<CommandInfo, 20> command_table = {{
+    {CommandKind::goto_period, "goto", "N|end", "show display period N (or the last)", false},
+    {CommandKind::step, "step", "N", "N periods on (negative: back), and pause", true},
+    {CommandKind::skip, "skip", "S", "S seconds on (negative: back)", true},
+    {CommandKind::section, "section", "next|previous", "the next section, or this one's start (again: the one before)", true},
+    {CommandKind::play, "play", "", "play", false},
+    {CommandKind::pause, "pause", "", "pause", false},
+    {CommandKind::toggle_pause, "toggle-pause", "", "pause or play", false},
+    {CommandKind::speed, "speed", "F", "play at F times (1/16 to 4, halving or doubling)", false},
+    {CommandKind::faster, "faster", "", "double the speed", true},
+    {CommandKind::slower, "slower", "", "halve the speed", true},
+    {CommandKind::look, "look", "sharp|pixels|crt|next", "how the picture is drawn on the screen", false},
+    {CommandKind::info, "info", "on|off|toggle", "the information box", false},
+    {CommandKind::inspector, "inspector", "on|off|toggle", "the pages and the colour table", false},
+    {CommandKind::help, "help", "on|off|toggle", "the keys and mouse actions", false},
+    {CommandKind::fullscreen, "fullscreen", "on|off|toggle", "fullscreen", false},
+    {CommandKind::osd, "osd", "on|off|toggle", "the on-screen messages and the paused mark", false},
+    {CommandKind::screenshot, "screenshot", "[FILE]", "save the shown period as PNG (retrace-NNNN.png)", false},
+    {CommandKind::wait, "wait", "S", "wait S seconds", false},
+    {CommandKind::close, "close", "", "close the help or the inspector; else quit", false},
+    {CommandKind::quit, "quit", "", "quit", false},
+}};
+
+const CommandInfo& command_info(CommandKind kind);
+
+// One parsed command line. Only the fields its kind uses are set.
+struct Command {
+  CommandKind kind = CommandKind::play;
+  std::int64_t count = 0;    // goto: the period (-1: the last); step: periods; skip: periods (seconds x 70)
+  int exponent = 0;          // speed: 2^exponent
+  Switch what = Switch::toggle;  // info, inspector, help, fullscreen; section: on = next, off = previous
+  std::string text;          // look: its name or "next"; screenshot: the file (empty: retrace-NNNN.png)
+  double seconds = 0;        // wait
+};
+
+// A line parsed: a command, or an error that names what is wrong with it,
+// e.g. "speed: 9 is out of range 1/16 to 4" or "unknown command 'jump'".
+// Blank lines and lines starting with '#' are `empty`.
+struct ParsedCommand {
+  bool ok = false;
+  bool empty = false;
+  Command command;
+  std::string error;
+};
+ParsedCommand parse_command(std::string_view line);
+
+}  // namespace retrace

@@ -1,0 +1,68 @@
+// The player's overlays as text in the terminal's cells: the boxes' lines
+// on whole cells in order, the rest of the picture left as it was, and the
+// timeline bar on the bottom line with the shown period's marker.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "terminal/text_overlays.h"
+
+namespace retrace {
+namespace {
+
+constexpr Rgb picture_colour{9, 8, 7};
+
+CellGrid picture_grid(int cols, int rows) {
+  return CellGrid{cols, rows, std::vector<Cell>(static_cast<std::size_t>(cols * rows), Cell{picture_colour, picture_colour})};
+}
+
+std::string row_text(const CellGrid& grid, int row) {
+  std::string text;
+  for (int col = 0; col < grid.cols; ++col) {
+    const char32_t c = grid.at(col, row).text;
+    text += c == 0 ? '.' : c < 0x80 ? static_cast<char>(c) : '#';
+  }
+  return text;
+}
+
+TEST(TextOverlays, TheInfoBoxsLinesAreTextOnWholeCellsInOrder) {
+  CellGrid grid = picture_grid(100, 30);
+  OverlayContent content;
+  content.info = {"period  2700 / 5955", "time    0:38.57 / 1:25.07"};
+  PlayerState state;
+  state.info = true;
+  const OverlayLayout layout = layout_overlays(cell_player_view(100, 30), content);
+  ASSERT_TRUE(layout.has_info);
+  draw_text_overlays(layout, state, grid);
+  int first = -1;
+  for (int row = 0; row < grid.rows && first < 0; ++row)
+    if (row_text(grid, row).find("period  2700 / 5955") != std::string::npos) first = row;
+  ASSERT_GE(first, 0) << "the first line is nowhere";
+  EXPECT_NE(row_text(grid, first + 1).find("time    0:38.57 / 1:25.07"), std::string::npos) << "the second line";
+  EXPECT_EQ(row_text(grid, first + 1).find("time"), row_text(grid, first).find("period")) << "both from one column";
+  // Far from the box the picture is as it was.
+  EXPECT_EQ(grid.at(99, 29), (Cell{picture_colour, picture_colour}));
+}
+
+TEST(TextOverlays, TheBarIsOnTheBottomLineWithTheMarkerAtTheShownPeriod) {
+  for (std::uint32_t period : {0u, 2978u, 5955u}) {
+    CellGrid grid = picture_grid(160, 50);
+    OverlayContent content;
+    content.bar = true;
+    PlayerState state;
+    state.bar = true;
+    state.period = period;
+    state.last_period = 5955;
+    const OverlayLayout layout = layout_overlays(cell_player_view(160, 50), content);
+    ASSERT_TRUE(layout.has_bar);
+    draw_text_overlays(layout, state, grid);
+    // The track runs from the second cell to the last but one: the marker's
+    // cell is the period's share of its 1,264 pixels, 8 to a cell.
+    const int marker = (8 + static_cast<int>(period * 1264 / 5955)) / 8;
+    EXPECT_EQ(grid.at(std::min(marker, 158), 49).text, U'\u25CF') << "period " << period;
+    for (int col = 0; col < 160; ++col) EXPECT_EQ(grid.at(col, 48), (Cell{picture_colour, picture_colour}));
+  }
+}
+
+}  // namespace
+}  // namespace retrace

@@ -1,0 +1,150 @@
+// Links far into the show open from keyframes (web/keyframes.js): the
+// engine's kept states made at build time, fetched only for a link. Each
+// picture is checked against the native render, and the keyframes against
+// the states the page's own engine keeps.
+
+import assert from 'node:assert/strict';
+import zlib from 'node:zlib';
+import { after, before, describe, test } from 'node:test';
+
+import { check_builds, launch_browser, native_render, serve_site } from './helpers.mjs';
+
+let server;
+let url;
+let browser;
+let reference;
+let last;
+
+before(async () => {
+  check_builds();
+  reference = await native_render(new Set());
+  last = reference.digests.length - 1;
+  ({ server, url } = await serve_site());
+  browser = await launch_browser();
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+// A fresh context (nothing cached) that records what the page fetched.
+async function open(address, route = null) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 720 } });
+  if (route) await context.route('**/keyframes/*.state.gz', route);
+  const page = await context.newPage();
+  const errors = [];
+  const fetched = [];    // { name, bytes } as each response has come in whole
+  const requested = [];  // the paths asked for, at once
+  page.on('pageerror', (error) => errors.push(error));
+  page.on('request', (request) => requested.push(new URL(request.url()).pathname));
+  page.on('requestfinished', async (request) => {
+    try {
+      const response = await request.response();
+      fetched.push({ name: new URL(request.url()).pathname, bytes: response ? (await response.body()).length : 0 });
+    } catch {
+      // the page closed first: nothing more to count
+    }
+  });
+  await page.goto(url + address);
+  await page.waitForFunction(() => window.retrace.explore?.period >= 0 || window.retrace.running, null,
+    { timeout: 60_000 });
+  return { context, page, errors, fetched, requested };
+}
+
+const canvas_digest = (page) => page.evaluate(() => window.retrace.canvasDigest());
+
+async function assert_shows(page, period, what) {
+  const shown = await canvas_digest(page);
+  assert.equal(shown.period, period, `${what}: the period drawn`);
+  assert.equal(shown.digest, reference.digests[period], `${what}: period ${period}'s picture`);
+}
+
+describe('keyframes', () => {
+  test('a link opens from the keyframe at or before it, exactly, and seeks both ways are exact at once',
+    { timeout: 180_000 }, async () => {
+      for (const period of [17, 2437, 3001, 4243, 5600, last]) {
+        const { context, page, errors, requested } = await open(`#p=${period}`);
+        await assert_shows(page, period, `#p=${period}`);
+        const keyframes = requested.filter((name) => name.endsWith('.state.gz')).map((name) => Number(name.match(/(\d+)\.state/)[1]));
+        assert.equal(keyframes.length, 1, `#p=${period}: one keyframe fetched (${keyframes})`);
+        assert.ok(keyframes[0] <= period && keyframes[0] > 0, `#p=${period}: keyframe ${keyframes[0]}`);
+        // Before the engine has run ahead: back, forward, far back, and to the link again.
+        const seeks = [period - 1, Math.min(last, period + 30), 100, 2500, period];
+        for (const p of seeks) {
+          await page.evaluate((to) => window.retrace.explore.seek(to), p);
+          await assert_shows(page, p, `#p=${period}, then a seek to ${p}`);
+        }
+        assert.deepEqual(errors, []);
+        await context.close();
+      }
+    });
+
+  test('the first load stays under 250 KB and fetches no keyframe; a link adds at most 100 KB',
+    { timeout: 60_000 }, async (t) => {
+      // Each file once: the test server forbids caching, so the looks'
+      // worker fetches again what the page has.
+      const total = (list) => [...new Map(list.map((f) => [f.name, f.bytes])).values()].reduce((a, b) => a + b, 0);
+      const watching = await open('');
+      await watching.page.waitForFunction(() => window.retrace.drawn >= 0);
+      await watching.page.waitForTimeout(300);  // the looks' worker and whatever else comes after the start
+      const first = total(watching.fetched);
+      t.diagnostic(`first load: ${first} bytes in ${watching.fetched.length} files`);
+      assert.ok(first <= 250_000, `the first load is ${first} bytes`);
+      assert.deepEqual(watching.fetched.filter((f) => f.name.includes('/keyframes/')), [], 'no keyframe for watching');
+      await watching.context.close();
+
+      let largest = 0;
+      for (const period of [2437, 4948, last]) {
+        const link = await open(`#p=${period}`);
+        await link.page.waitForTimeout(300);
+        const extra = total(link.fetched.filter((f) => f.name.includes('/keyframes/')));
+        largest = Math.max(largest, extra);
+        assert.ok(extra > 0 && extra <= 100_000, `#p=${period}: ${extra} bytes for its keyframe`);
+        await link.context.close();
+      }
+      t.diagnostic(`the most a link fetched more: ${largest} bytes`);
+    });
+
+  test('every keyframe is the state the page\'s own engine keeps for its periods', { timeout: 180_000 }, async (t) => {
+    const { context, page, errors } = await open('#p=0');
+    await page.waitForFunction(() => window.retrace.explore.prepared, null, { timeout: 120_000, polling: 50 });
+    const result = await page.evaluate(async () => {
+      const M = window.Module;
+      const { periods } = await (await fetch('keyframes/index.json')).json();
+      const differ = [];
+      for (const period of periods) {
+        const fetched = await window.RetraceKeyframes.fetch_state(period);
+        const size = M._explore_export(period);
+        const at = M._explore_state_buffer(size) >>> 0;
+        const own = M.HEAPU8.subarray(at, at + size);
+        if (fetched === null || fetched.length !== size || fetched.some((b, i) => b !== own[i])) differ.push(period);
+      }
+      return { count: periods.length, first: periods[0], differ };
+    });
+    t.diagnostic(`${result.count} keyframes, the first for period ${result.first}`);
+    assert.ok(result.count > 100, `${result.count} keyframes`);
+    assert.deepEqual(result.differ, [], 'keyframes that differ from the engine\'s own state');
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test('a keyframe missing, not gzip or damaged: the link still opens exactly, from the start', { timeout: 120_000 },
+    async () => {
+      const cases = [
+        ['missing', (route) => route.fulfill({ status: 404, body: '' })],
+        ['not gzip', (route) => route.fulfill({ status: 200, body: Buffer.from('not a keyframe') })],
+        ['damaged', async (route) => {
+          const state = zlib.gunzipSync(await (await route.fetch()).body());
+          state[state.length >> 1] ^= 1;
+          await route.fulfill({ status: 200, body: zlib.gzipSync(state) });
+        }],
+      ];
+      for (const [what, route] of cases) {
+        const { context, page, errors } = await open('#p=3001', route);
+        await assert_shows(page, 3001, what);
+        assert.deepEqual(errors, [], what);
+        await context.close();
+      }
+    });
+});
