@@ -47,6 +47,7 @@ constexpr auto flag_check = std::chrono::milliseconds(50);
 // before the next picture is due.
 constexpr auto prepare_slice = std::chrono::milliseconds(4);
 constexpr auto prepare_margin = std::chrono::milliseconds(2);
+constexpr auto picture_wait_limit = std::chrono::seconds(60);
 constexpr auto one_period = std::chrono::nanoseconds(ns_per_second / retraces_per_second);
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -293,10 +294,11 @@ void Explorer::take_locked() {
 
 bool Explorer::wait_for_picture(std::uint32_t period) {
   // Keys come in batches: after ", , , s" the picture asked for may not have
-  // come yet. It takes a few milliseconds at most; the limit only guards
-  // against a picture thread that is stuck.
+  // come yet. It usually takes a few milliseconds, but a far seek on a loaded
+  // machine or in a sanitizer build can take seconds, and a save must not be
+  // lost to that; the limit only guards against a picture thread that is stuck.
   std::unique_lock lock(latest_.mutex);
-  return latest_.posted.wait_for(lock, std::chrono::seconds(2), [&] {
+  return latest_.posted.wait_for(lock, picture_wait_limit, [&] {
     take_locked();
     return has_picture_ && picture_.period == period;
   });

@@ -1,45 +1,158 @@
-// The seek engine for the page's explore mode: any period's exact picture on
-// request, as RGBA for the canvas, with its palette indices and 6-bit colour
-// table for the PNG download, the sections for the scrub bar and the pages
-// for the inspector. Every call returns at once: nothing here waits for a
-// retrace, so none of it needs the program to be suspended.
+// Explore mode for the page: the one player (player/) over the seek engine,
+// exported to web/explore.js. The page hands in its inputs (command lines,
+// keys as the character typed or the key's name, the mouse) with the time
+// they came, in milliseconds on the page's clock; it reads one state as a
+// small JSON string, the period's picture as RGBA, and the player's overlay
+// as pieces of RGBA at device pixels. What only the page can do (downloads,
+// fullscreen, the look) comes out as requests, whose outcome the page
+// reports back so that the message is the player's. Every call returns at
+// once: nothing here waits for a retrace, so none of it is ever suspended.
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/colours.h"
-#include "platform/font8x8.h"
+#include "player/bindings.h"
+#include "player/layout.h"
+#include "player/overlay_drawing.h"
+#include "player/player.h"
+#include "player/script.h"
+#include "player/transport.h"
 #include "runtime/seek_engine.h"
 #include "runtime/show_periods.h"
 
 namespace {
 
+using retrace::Player;
+using Clock = Player::Clock;
+
+Clock::time_point at_ms(double ms) {
+  return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(ms)));
+}
+
+// The DOM's names of the keys that type no character (KeyboardEvent.key).
+struct NamedDomKey {
+  std::string_view dom;
+  retrace::NamedKey key;
+};
+constexpr std::array<NamedDomKey, 25> dom_keys = {{
+    {"Enter", retrace::NamedKey::enter},        {"Tab", retrace::NamedKey::tab},
+    {"Backspace", retrace::NamedKey::backspace}, {"Escape", retrace::NamedKey::escape},
+    {"ArrowLeft", retrace::NamedKey::left},      {"ArrowRight", retrace::NamedKey::right},
+    {"ArrowUp", retrace::NamedKey::up},          {"ArrowDown", retrace::NamedKey::down},
+    {"Home", retrace::NamedKey::home},           {"End", retrace::NamedKey::end},
+    {"PageUp", retrace::NamedKey::page_up},      {"PageDown", retrace::NamedKey::page_down},
+    {"F1", retrace::NamedKey::f1},               {"F2", retrace::NamedKey::f2},
+    {"F3", retrace::NamedKey::f3},               {"F4", retrace::NamedKey::f4},
+    {"F5", retrace::NamedKey::f5},               {"F6", retrace::NamedKey::f6},
+    {"F7", retrace::NamedKey::f7},               {"F8", retrace::NamedKey::f8},
+    {"F9", retrace::NamedKey::f9},               {"F10", retrace::NamedKey::f10},
+    {"F11", retrace::NamedKey::f11},             {"F12", retrace::NamedKey::f12},
+    {"Spacebar", retrace::NamedKey::space},
+}};
+
+// The one code point of a UTF-8 key name, or nothing when it has more.
+std::optional<char32_t> single_character(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned lead = byte(0);
+  const std::size_t length = lead < 0x80 ? 1 : lead >> 5 == 6 ? 2 : lead >> 4 == 14 ? 3 : lead >> 3 == 30 ? 4 : 0;
+  if (length == 0 || text.size() != length) return std::nullopt;
+  char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) c = c << 6 | (byte(i) & 0x3F);
+  return c;
+}
+
+void json_string(std::string& out, std::string_view text) {
+  out += '"';
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += ch;
+    } else if (c < 0x20) {
+      static constexpr char hex[] = "0123456789abcdef";
+      out += "\\u00";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else {
+      out += ch;
+    }
+  }
+  out += '"';
+}
+
+void json_box(std::string& out, const retrace::Box& b) {
+  out += "{\"x\":" + std::to_string(b.x) + ",\"y\":" + std::to_string(b.y) + ",\"w\":" + std::to_string(b.w) +
+         ",\"h\":" + std::to_string(b.h) + "}";
+}
+
+const char* json_bool(bool b) { return b ? "true" : "false"; }
+
+struct Piece {
+  std::int32_t x, y, w, h;
+  const std::uint8_t* rgba;
+};
+
 struct Explorer {
   retrace::SeekEngine engine;
+  std::optional<Player> player;  // made by explore_open, once a keyframe has had its chance
+  std::vector<std::uint8_t> state;  // a kept state on its way in or out
   std::array<std::uint32_t, retrace::picture_size> rgba{};
   std::array<std::uint32_t, retrace::colour_entries> colours{};  // the picture's colour table as RGBA words
-  std::vector<std::uint8_t> state;  // a kept state on its way in or out
+  bool keeping_pages = false;
+
+  retrace::OverlayLayout layout;
+  std::vector<retrace::OverlayPiece> drawn;
+  std::vector<Piece> pieces;
+  std::string hover;  // what the mouse is over in the inspector
+  std::optional<retrace::Script> script;
+  std::string text;  // the last string handed out
 };
 
 std::unique_ptr<Explorer> explorer;
 
+// The engine comes first, without the player: a link's keyframe goes into
+// it before the first picture is asked for.
 Explorer& the_explorer() {
   if (!explorer) explorer = std::make_unique<Explorer>();
   return *explorer;
+}
+
+const char* hand_out(std::string text) {
+  explorer->text = std::move(text);
+  return explorer->text.c_str();
+}
+
+// The pages are kept only while the inspector shows them: each seek copies them.
+void keep_pages_for(const retrace::PlayerState& state) {
+  if (state.inspector == explorer->keeping_pages) return;
+  explorer->keeping_pages = state.inspector;
+  explorer->engine.keep_pages(state.inspector);
+}
+
+retrace::OverlayContent page_content(const retrace::PlayerState& state) {
+  const retrace::PeriodPicture& picture = explorer->engine.picture();
+  const retrace::PageRoles roles = state.inspector ? explorer->engine.pages().roles : retrace::PageRoles{};
+  return retrace::overlay_content(state, picture.frame, roles);
 }
 
 }  // namespace
 
 extern "C" {
 
-// Makes the engine for the uninterrupted show (once) and returns its last
-// period.
-EMSCRIPTEN_KEEPALIVE std::uint32_t explore_open() { return the_explorer().engine.last_period(); }
+// The uninterrupted show's last period, known before any engine is made
+// (for what a link asks past the end).
+EMSCRIPTEN_KEEPALIVE std::uint32_t explore_last_period() { return retrace::show_last_period; }
 
 // A keyframe for a link (web/keyframes.js): the page writes a kept state's
 // bytes at explore_state_buffer(size), then explore_import gives it to the
@@ -65,6 +178,82 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t explore_export(std::uint32_t period) {
   return static_cast<std::uint32_t>(e.state.size());
 }
 
+// Makes the player (once) at `start`, paused or playing, in look `look` (0
+// sharp, 1 pixels, 2 crt), over the engine; returns the last period.
+EMSCRIPTEN_KEEPALIVE std::uint32_t explore_open(std::uint32_t start, bool paused, int look, double now) {
+  Explorer& e = the_explorer();
+  if (!e.player) {
+    const retrace::Look chosen = look >= 0 && look < static_cast<int>(retrace::all_looks.size())
+                                     ? retrace::all_looks[static_cast<std::size_t>(look)]
+                                     : retrace::Look::sharp;
+    const std::uint32_t last = e.engine.last_period();
+    e.player.emplace(last, std::min(start, last), paused, chosen, at_ms(now));
+  }
+  return e.engine.last_period();
+}
+
+// The drawable: the window in device pixels, and the text unit (font pixels
+// in device pixels).
+EMSCRIPTEN_KEEPALIVE void explore_view(int width, int height, int unit) {
+  explorer->player->set_view({width, height, unit});
+}
+
+// The height of the timeline bar the player would lay out in such a view.
+EMSCRIPTEN_KEEPALIVE int explore_bar_height(int width, int height, int unit) {
+  return retrace::timeline_bar_box({width, height, unit}, false).h;
+}
+
+// A command line; false for a bad one (its error is the player's message).
+EMSCRIPTEN_KEEPALIVE bool explore_command(const char* line, double now) {
+  return explorer->player->execute(line, at_ms(now)).ok;
+}
+
+// A key as KeyboardEvent.key gives it: a character typed, or a key's name.
+// `modifiers`: 1 Shift, 2 Ctrl, 4 Alt, 8 Meta (AltGr is not one: it types).
+// Returns whether the key is bound, so that an unbound one stays the browser's.
+EMSCRIPTEN_KEEPALIVE bool explore_key(const char* name, int modifiers, bool repeat, double now) {
+  retrace::KeyInput key;
+  const std::string_view text(name);
+  if (text == " ") {
+    key.key = retrace::NamedKey::space;
+  } else if (const auto c = single_character(text)) {
+    key.character = *c;
+  } else {
+    const auto named = std::find_if(dom_keys.begin(), dom_keys.end(), [&](const NamedDomKey& k) { return k.dom == text; });
+    if (named == dom_keys.end()) return false;
+    key.key = named->key;
+  }
+  key.shift = key.character == 0 && (modifiers & 1) != 0;  // a character has Shift in it already
+  key.ctrl = (modifiers & 2) != 0;
+  key.alt = (modifiers & 4) != 0;
+  key.meta = (modifiers & 8) != 0;
+  key.repeat = repeat;
+  return explorer->player->press(key, at_ms(now));
+}
+
+// The mouse in device pixels: 0 moved, 1 pressed, 2 released, 3 left the page.
+EMSCRIPTEN_KEEPALIVE void explore_mouse(int what, int x, int y, double now) {
+  Player& p = *explorer->player;
+  switch (what) {
+    case 0: p.mouse_move(x, y, at_ms(now)); break;
+    case 1: p.mouse_down(x, y, at_ms(now)); break;
+    case 2: p.mouse_up(x, y, at_ms(now)); break;
+    default: p.mouse_left(at_ms(now)); break;
+  }
+}
+
+// Wheel notches, positive away from the user; false when the browser keeps it.
+EMSCRIPTEN_KEEPALIVE bool explore_wheel(int notches, bool ctrl_or_meta, double now) {
+  return explorer->player->wheel(notches, ctrl_or_meta, at_ms(now));
+}
+
+// The period due at `now`.
+EMSCRIPTEN_KEEPALIVE std::uint32_t explore_update(double now) {
+  const std::uint32_t period = explorer->player->update(at_ms(now));
+  keep_pages_for(explorer->player->state(at_ms(now)));
+  return period;
+}
+
 // The picture of `period` (clamped to the last one) as 64,000 RGBA pixels;
 // the colour table's RGBA words are at explore_colours().
 EMSCRIPTEN_KEEPALIVE const std::uint32_t* explore_seek(std::uint32_t period) {
@@ -76,17 +265,10 @@ EMSCRIPTEN_KEEPALIVE const std::uint32_t* explore_seek(std::uint32_t period) {
 }
 
 EMSCRIPTEN_KEEPALIVE std::uint32_t explore_period() { return explorer->engine.picture().period; }
-EMSCRIPTEN_KEEPALIVE std::uint32_t explore_frame() { return explorer->engine.picture().frame; }
 EMSCRIPTEN_KEEPALIVE const std::uint32_t* explore_colours() { return explorer->colours.data(); }
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* explore_indices() { return explorer->engine.picture().pixels.data(); }
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* explore_dac() { return explorer->engine.picture().dac.data(); }
 
-// Runs ahead for about `budget_ms`; true once every period seeks fast.
-EMSCRIPTEN_KEEPALIVE bool explore_prepare(double budget_ms) {
-  return explorer->engine.prepare(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-      std::chrono::duration<double, std::milli>(budget_ms)));
-}
-
+// The sections, for the scrub bar's marks.
 EMSCRIPTEN_KEEPALIVE std::uint32_t explore_section_count() {
   return static_cast<std::uint32_t>(retrace::show_sections().size());
 }
@@ -96,20 +278,208 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t explore_section_first(std::uint32_t i) {
 EMSCRIPTEN_KEEPALIVE const char* explore_section_title(std::uint32_t i) { return retrace::show_sections()[i].title; }
 EMSCRIPTEN_KEEPALIVE bool explore_section_in_relief(std::uint32_t i) { return retrace::show_sections()[i].in_relief; }
 
-// The inspector: with pages kept, each seek also keeps the four pages and
-// the roles as they stood when its picture was taken.
-EMSCRIPTEN_KEEPALIVE void explore_keep_pages(bool keep) { explorer->engine.keep_pages(keep); }
-// Page 0-3 (a-d): 65,536 bytes; its first 64,000 are the picture view.
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* explore_page(std::uint32_t page) {
-  return explorer->engine.pages().pages[page].data();
-}
-// The page that holds role 0 (draw), 1 (show) or 2 (map).
-EMSCRIPTEN_KEEPALIVE std::uint32_t explore_role(std::uint32_t role) {
-  const retrace::PageRoles& roles = explorer->engine.pages().roles;
-  return static_cast<std::uint32_t>(role == 0 ? roles.draw : role == 1 ? roles.show : roles.map);
+// Runs ahead for about `budget_ms`; true once every period seeks fast.
+EMSCRIPTEN_KEEPALIVE bool explore_prepare(double budget_ms) {
+  return explorer->engine.prepare(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double, std::milli>(budget_ms)));
 }
 
-// The show's 8x8 font, for the overlay's text: codes 0-127, 8 bytes each.
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* explore_font() { return retrace::font8x8.data(); }
+// The player's state at `now` as JSON, with the shown picture's frame, time
+// and section, the speed's text, the info box's lines, the inspector's roles
+// and hover text.
+EMSCRIPTEN_KEEPALIVE const char* explore_state(double now) {
+  const retrace::PlayerState s = explorer->player->state(at_ms(now));
+  const retrace::PeriodPicture& picture = explorer->engine.picture();
+  std::string j = "{\"period\":" + std::to_string(s.period) + ",\"last\":" + std::to_string(s.last_period) +
+                  ",\"shown\":" + std::to_string(picture.period) + ",\"frame\":" + std::to_string(picture.frame) +
+                  ",\"playing\":" + json_bool(!s.paused) + ",\"speed_exponent\":" + std::to_string(s.speed) +
+                  ",\"look\":";
+  json_string(j, retrace::look_name(s.look));
+  j += std::string(",\"info\":") + json_bool(s.info) + ",\"inspector\":" + json_bool(s.inspector) +
+       ",\"help\":" + json_bool(s.help) + ",\"fullscreen\":" + json_bool(s.fullscreen) +
+       ",\"bar\":" + json_bool(s.bar) + ",\"paused_mark\":" + json_bool(s.paused_mark) +
+       ",\"dragging\":" + json_bool(s.dragging) + ",\"mouse\":[" + std::to_string(s.mouse_x) + "," +
+       std::to_string(s.mouse_y) + "],\"messages\":[";
+  for (std::size_t i = 0; i < s.messages.size(); ++i) {
+    if (i) j += ',';
+    json_string(j, s.messages[i]);
+  }
+  const retrace::Section& section = retrace::section_of(picture.period);
+  j += "],\"time\":";
+  json_string(j, retrace::period_time_text(picture.period));
+  j += ",\"speed_text\":";
+  json_string(j, retrace::speed_text(s.speed));
+  j += ",\"section\":";
+  json_string(j, std::string(section.title) + (section.in_relief ? " in relief" : ""));
+  j += ",\"info_lines\":[";
+  const std::vector<std::string> lines = retrace::info_lines(s, picture.frame);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i) j += ',';
+    json_string(j, lines[i]);
+  }
+  j += "],\"roles\":";
+  if (s.inspector && explorer->keeping_pages) {
+    const retrace::PageRoles& r = explorer->engine.pages().roles;
+    const auto letter = [](retrace::Page p) { return std::string(1, static_cast<char>('A' + static_cast<int>(p))); };
+    j += "{\"draw\":\"" + letter(r.draw) + "\",\"show\":\"" + letter(r.show) + "\",\"map\":\"" + letter(r.map) + "\"}";
+  } else {
+    j += "null";
+  }
+  j += ",\"hover\":";
+  json_string(j, explorer->hover);
+  j += "}";
+  return hand_out(std::move(j));
+}
+
+// Lays out and draws the overlay for the state at `now`, without the pieces
+// the page shows as its own elements (the help as text, the timeline bar as
+// its controls); returns how many pieces there are (explore_piece).
+EMSCRIPTEN_KEEPALIVE int explore_overlay(double now) {
+  Explorer& e = *explorer;
+  const retrace::PlayerState s = e.player->state(at_ms(now));
+  e.layout = retrace::layout_overlays(e.player->view(), page_content(s));
+  const retrace::PeriodPages* pages = s.inspector && e.keeping_pages ? &e.engine.pages() : nullptr;
+  e.hover = pages ? retrace::inspector_hover(e.layout.inspector, e.engine.picture(), *pages, s.mouse_x, s.mouse_y)
+                  : std::string();
+  retrace::OverlayLayout drawn = e.layout;
+  drawn.has_help = false;
+  drawn.has_bar = false;
+  retrace::draw_overlays(drawn, s, e.engine.picture(), pages, e.drawn);
+  e.pieces.clear();
+  for (const retrace::OverlayPiece& p : e.drawn)
+    if (!p.box.empty()) e.pieces.push_back({p.box.x, p.box.y, p.box.w, p.box.h, p.image.rgba.data()});
+  return static_cast<int>(e.pieces.size());
+}
+
+// Piece i of the last overlay drawn: x, y, width, height (int32) and a
+// pointer to its width x height RGBA.
+EMSCRIPTEN_KEEPALIVE const Piece* explore_piece(int i) { return &explorer->pieces[static_cast<std::size_t>(i)]; }
+
+// The last overlay's layout as JSON, in device pixels: what is drawn where
+// and where the page's own elements go (the help, the timeline bar).
+EMSCRIPTEN_KEEPALIVE const char* explore_layout() {
+  const retrace::OverlayLayout& l = explorer->layout;
+  std::string j = "{\"unit\":" + std::to_string(l.unit) + ",\"bar\":";
+  json_box(j, l.bar);
+  j += ",\"text\":[";
+  bool first = true;
+  const auto text_box = [&](const char* what, bool has, const retrace::TextBox& t) {
+    if (!has) return;
+    if (!first) j += ',';
+    first = false;
+    j += "{\"what\":\"" + std::string(what) + "\",\"box\":";
+    json_box(j, t.box);
+    j += ",\"lines\":[";
+    for (std::size_t i = 0; i < t.lines.size(); ++i) {
+      if (i) j += ',';
+      json_string(j, t.lines[i]);
+    }
+    j += "]}";
+  };
+  text_box("info", l.has_info, l.info);
+  text_box("messages", l.has_messages, l.messages);
+  text_box("paused", l.has_paused_mark, l.paused_mark);
+  j += "],\"help\":";
+  if (l.has_help)
+    json_box(j, l.help.box);
+  else
+    j += "null";
+  j += ",\"inspector\":";
+  if (l.has_inspector) {
+    const retrace::InspectorLayout& in = l.inspector;
+    j += "{\"header\":";
+    json_box(j, in.header.box);
+    j += ",\"pages\":[";
+    for (std::size_t p = 0; p < in.pages.size(); ++p) {
+      if (p) j += ',';
+      j += "{\"label\":";
+      json_box(j, in.pages[p].label);
+      j += ",\"label_text\":";
+      json_string(j, in.pages[p].label_text);
+      j += ",\"picture\":";
+      json_box(j, in.pages[p].picture);
+      j += std::string(",\"picture_view\":") + json_bool(in.pages[p].picture_view) + "}";
+    }
+    j += "],\"palette_label\":";
+    json_box(j, in.palette_label);
+    j += ",\"palette\":";
+    json_box(j, in.palette);
+    j += ",\"cell\":" + std::to_string(in.cell) + ",\"notes\":";
+    json_box(j, in.notes.box);
+    j += ",\"notes_lines\":" + std::to_string(in.notes_lines) + "}";
+  } else {
+    j += "null";
+  }
+  j += "}";
+  return hand_out(std::move(j));
+}
+
+// The help, made from the one command table: [[keys, what they do], ...].
+EMSCRIPTEN_KEEPALIVE const char* explore_help() {
+  std::string j = "[";
+  const std::vector<retrace::HelpLine> lines = retrace::help_lines();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i) j += ',';
+    j += '[';
+    json_string(j, lines[i].keys);
+    j += ',';
+    json_string(j, lines[i].does);
+    j += ']';
+  }
+  j += "]";
+  return hand_out(std::move(j));
+}
+
+// The next request for the page as JSON ({"kind": "screenshot", "period":
+// N, "file": "..."}, {"kind": "fullscreen", "on": b}, {"kind": "look",
+// "look": "crt"}, {"kind": "quit"}), or an empty string when there is none.
+EMSCRIPTEN_KEEPALIVE const char* explore_request() {
+  retrace::PlayerRequest r;
+  if (!explorer->player->take_request(r)) return hand_out({});
+  std::string j = "{\"kind\":";
+  switch (r.kind) {
+    case retrace::PlayerRequest::Kind::screenshot:
+      j += "\"screenshot\",\"period\":" + std::to_string(r.period) + ",\"file\":";
+      json_string(j, r.file);
+      break;
+    case retrace::PlayerRequest::Kind::fullscreen:
+      j += std::string("\"fullscreen\",\"on\":") + json_bool(r.on);
+      break;
+    case retrace::PlayerRequest::Kind::look:
+      j += "\"look\",\"look\":";
+      json_string(j, retrace::look_name(r.look));
+      break;
+    case retrace::PlayerRequest::Kind::quit: j += "\"quit\""; break;
+  }
+  j += "}";
+  return hand_out(std::move(j));
+}
+
+EMSCRIPTEN_KEEPALIVE void explore_saved(const char* name, double now) { explorer->player->report_saved(name, at_ms(now)); }
+EMSCRIPTEN_KEEPALIVE void explore_not_saved(const char* reason, double now) {
+  explorer->player->report_not_saved(reason, at_ms(now));
+}
+EMSCRIPTEN_KEEPALIVE void explore_fullscreen(bool on) { explorer->player->report_fullscreen(on); }
+
+// A command script (the text of a commands file) to run line by line.
+EMSCRIPTEN_KEEPALIVE void explore_script(const char* name, const char* text) {
+  explorer->script.emplace(name, text);
+}
+
+// Runs the script's next line: returns how long to wait before the one
+// after it in milliseconds, or -1 when the script is done.
+EMSCRIPTEN_KEEPALIVE double explore_script_line(double now) {
+  Explorer& e = *explorer;
+  if (!e.script || !e.script->run_line(*e.player, at_ms(now))) return -1;
+  return std::chrono::duration<double, std::milli>(e.script->wait()).count();
+}
+
+// The script's errors so far, one a line.
+EMSCRIPTEN_KEEPALIVE const char* explore_script_errors() {
+  std::string text;
+  if (explorer->script)
+    for (const std::string& error : explorer->script->errors()) text += error + "\n";
+  return hand_out(std::move(text));
+}
 
 }  // extern "C"

@@ -1,31 +1,38 @@
 // Explore mode: the show as a player that pauses, steps both ways and jumps
-// to any display period at once, through the seek engine (web/explore.cpp).
-// The keys are the window's (retrace --explore); for mouse and touch there is
-// a control bar over the bottom of the picture. The address's fragment
-// follows the shown period (#p=N), so that a moment can be shared by its link.
+// to any display period at once. The player itself is the program's
+// (web/explore.cpp: the same player the window drives, over the seek
+// engine): its transport, its one command table and key bindings, its
+// messages, the layout and drawing of what is shown over the picture. This
+// file is the page's side of it, the DOM only: it hands the player the keys
+// (as the character typed), the mouse and the controls' commands, reads its
+// one state, draws the picture and the player's overlay image, shows the
+// help as text of the page, and carries out what only the page can do
+// (downloads, fullscreen, the look), reporting the outcome back. The
+// address's fragment follows the shown period (#p=N), so that a moment can
+// be shared by its link.
 //
 // It opens from the Explore button, from ?explore (period 0, playing) or from
 // #p=N (paused at N). page.js hands it the page through RetraceExplore.install
-// and asks it first whether the page should open exploring.
+// and asks it first whether the page should open exploring. ?commands=URL
+// runs a command file once it has opened, as `retrace --commands` does.
 //
-// Every seek that a control asks for is recorded as performance.measure
+// Every seek that an input asks for is recorded as performance.measure
 // 'seek', from the input event that asked for it to the picture drawn; the
 // first picture, which runs from the start or from a link's keyframe
-// (web/keyframes.js), as 'open'. The page's state for the browser
-// tests is window.retrace.explore.
+// (web/keyframes.js), as 'open'. The page's state for the browser tests is
+// window.retrace.explore.
 (function (root) {
   'use strict';
 
   const width = 320;
   const height = 200;
   const pixels = width * height;
-  const periods_per_second = 70;
   const pixel_shape = [6, 5];        // one pixel of 320x200 on a 4:3 screen, as --screenshot states it
-  const slowest = -4;                // speeds are 2^e: 1/16x ...
-  const fastest = 2;                 // ... 4x
-  const bar_rest_ms = 2000;          // the bar hides after this long without pointer movement
   const run_ahead_ms = 4;            // one slice of running ahead: the longest a key waits for it
-  const roles = ['draw', 'show', 'map'];
+  const wheel_notch = 100;           // pixels of a wheel's delta that make one notch
+  const min_text_css_px = 12;        // the overlay's glyphs are at least this tall
+  const touch_bar_css_px = 52;       // a bar that holds touch targets of 44 CSS px
+  const touch_one_row_css_px = 520;  // narrower, a touch bar takes two rows: the scrub bar above
 
   let page = null;  // page.js's hooks
   let ex = null;    // the explorer, once open
@@ -33,31 +40,59 @@
   // Runs a task next, with no clamped delay: the page's hand-off.
   const soon = (task) => page.soon(task);
 
-  // The period a fragment asks for (web/link.js): null without '#p='; a
-  // link that cannot be taken as it is says so on the screen.
-  function asked_period(hash) {
-    if (RetraceLink.period(hash, Infinity) === null) return null;  // no link: no engine needed yet
-    const asked = RetraceLink.period(hash, page.module()._explore_open() >>> 0);
+  // The period a fragment asks for (web/link.js), within the show once
+  // the player's program has told its length: null without '#p='. A link
+  // that cannot be taken as it is says so on the screen.
+  function asked_period(hash, M) {
+    const asked = RetraceLink.period(hash, M._explore_last_period() >>> 0);
     if (asked !== null && asked.note !== null) page.say(asked.note);
     return asked === null ? null : asked.period;
+  }
+  const has_link = (hash) => RetraceLink.period(hash, Infinity) !== null;
+
+  // Whether the focused control keeps a key as its own rather than the
+  // player: Tab and Shift+Tab move between controls; a button keeps Space
+  // and Enter; the Look list its Tab, Space, Enter, arrows and Home/End;
+  // the slider its arrows, Home, End and Page keys (handled by the slider).
+  // Escape always reaches the player.
+  const list_keys = new Set([' ', 'Enter', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Home', 'End',
+    'PageUp', 'PageDown']);
+  // The slider's own keys, as a slider's: back and forward by the arrows
+  // (5 s, with Shift 1 s), the ends by Home and End, sections by the Page keys.
+  const scrub_keys = new Map([
+    ['ArrowRight', (shift) => `skip ${shift ? 1 : 5}`], ['ArrowUp', (shift) => `skip ${shift ? 1 : 5}`],
+    ['ArrowLeft', (shift) => `skip -${shift ? 1 : 5}`], ['ArrowDown', (shift) => `skip -${shift ? 1 : 5}`],
+    ['Home', () => 'goto 0'], ['End', () => 'goto end'],
+    ['PageDown', () => 'section next'], ['PageUp', () => 'section previous'],
+  ]);
+  function control_keeps(event) {
+    const target = event.target instanceof Element ? event.target : null;
+    if (target === null || target === document.body || event.key === 'Escape') return false;
+    if (event.key === 'Tab') return target.closest('button, select, input, a[href], [tabindex]') !== null;
+    if (target.closest('select, input, textarea')) return list_keys.has(event.key);
+    if (target.closest('button')) return event.key === ' ' || event.key === 'Enter';
+    if (target.closest('[role=slider]')) return scrub_keys.has(event.key);
+    return false;
+  }
+
+  // AltGr types characters; some systems report it as Ctrl+Alt.
+  function alt_graph(event) {
+    return (event.getModifierState && event.getModifierState('AltGraph')) ||
+      (event.ctrlKey && event.altKey && event.key.length === 1);
+  }
+
+  // The modifiers as the player takes them: 1 Shift, 2 Ctrl, 4 Alt, 8 Meta.
+  // With AltGr, Ctrl and Alt are part of the character typed.
+  function modifiers(event) {
+    const typed = alt_graph(event);
+    return (event.shiftKey ? 1 : 0) | (event.ctrlKey && !typed ? 2 : 0) | (event.altKey && !typed ? 4 : 0) |
+      (event.metaKey ? 8 : 0);
   }
 
   function c_string(heap, pointer) {
     let text = '';
     while (heap[pointer] !== 0) text += String.fromCharCode(heap[pointer++]);
     return text;
-  }
-
-  // m:ss.ss at the start of `period`.
-  function time_text(period) {
-    const hundredths = Math.floor((period * 100) / periods_per_second);
-    const seconds = Math.floor(hundredths / 100) % 60;
-    return `${Math.floor(hundredths / 6000)}:${String(seconds).padStart(2, '0')}.` +
-      String(hundredths % 100).padStart(2, '0');
-  }
-
-  function speed_text(e) {
-    return e >= 0 ? `${1 << e}x` : `1/${1 << -e}x`;
   }
 
   const icons = {
@@ -69,6 +104,9 @@
     faster: '<path d="M11 4h2v7h7v2h-7v7h-2v-7H4v-2h7z"/>',
   };
   const icon = (name) => `<svg viewBox="0 0 24 24" aria-hidden="true" focusable="false">${icons[name]}</svg>`;
+
+  // The bar's buttons and the command each runs.
+  const bar_commands = { back: 'step -1', play: 'toggle-pause', forward: 'step 1', slower: 'slower', faster: 'faster' };
 
   function make_bar(last) {
     const bar = document.createElement('div');
@@ -88,18 +126,37 @@
     return bar;
   }
 
-  function full_canvas(id) {
-    const canvas = document.createElement('canvas');
-    canvas.id = id;
-    canvas.hidden = true;
-    canvas.setAttribute('aria-hidden', 'true');
-    return canvas;
+  // The help as text of the page, from the player's one command table.
+  function make_help(lines) {
+    const help = document.createElement('section');
+    help.id = 'help';
+    help.hidden = true;
+    help.tabIndex = -1;
+    help.setAttribute('role', 'dialog');
+    help.setAttribute('aria-labelledby', 'help-title');
+    const title = document.createElement('h2');
+    title.id = 'help-title';
+    title.textContent = 'Keys and mouse';
+    const table = document.createElement('table');
+    for (const [keys, does] of lines) {
+      const row = table.insertRow();
+      const th = document.createElement('th');
+      th.scope = 'row';
+      th.textContent = keys;
+      row.append(th);
+      row.insertCell().textContent = does;
+    }
+    help.append(title, table);
+    return help;
   }
 
+  const look_index = (name) => Math.max(0, ['sharp', 'pixels', 'crt'].indexOf(name));
+
   class Explorer {
-    constructor(M) {
+    constructor(M, start, paused) {
       this.M = M;
-      this.last = M._explore_open() >>> 0;
+      const look = window.retraceLooks ? window.retraceLooks.look : 'sharp';
+      this.last = M._explore_open(start, paused, look_index(look), performance.now()) >>> 0;
       const heap = M.HEAPU8;
       this.sections = [];
       const count = M._explore_section_count();
@@ -110,62 +167,69 @@
           title: M._explore_section_in_relief(i) ? `${title} in relief` : title,
         });
       }
-      const font = M._explore_font() >>> 0;
-      this.text = new GlyphText(heap.slice(font, font + 1024));
 
       this.shown = -1;
-      this.frame = 0;
-      this.playing = false;
-      this.speed = 0;          // the exponent: 2^speed periods per retrace
-      this.clock = null;       // while playing: retraces since the last start, on the page's clock
-      this.base = 0;           // while playing: the period shown at that start
-      this.prepared = false;
-      this.overlay_on = false;
-      this.inspector_on = false;
-      this.pointer = null;     // the pointer over the inspector, in its pixels
-      this.wheel = 0;
+      this.player = null;      // the player's last state
+      this.drawn_as = '';      // what the overlay was last drawn from
+      this.layout = null;      // the player's layout of it, in device pixels
+      this.view = '';
+      this.ratio = 1;
+      this.bar_extra = 0;  // device pixels the bar grows by on a touch screen
+      this.bar_rows = 1;   // and its rows of controls there
       this.image = null;
-      this.request = null;     // when the input event being handled happened
+      this.wheel = 0;
+      this.bar_hover = false;
+      this.scrubbing = false;
 
-      // What the tests read: where the player is, what the overlay says, and
-      // what the inspector shows (roles as page letters, the entry the
-      // pointer names, and where its swatches and pages lie in CSS pixels).
-      const state = {
+      // What the tests read: where the player is and what it shows, with
+      // the boxes of the overlay and of the page's elements in CSS pixels.
+      this.state = {
         active: true, last: this.last, period: -1, frame: 0, playing: false, speed: 1,
-        prepared: false, overlay: false, inspector: false, sections: this.sections,
-        info: [], roles: null, pointed: null, layout: null,
-        seek: (period) => this.seek(period),  // as a control asks for it (bench/web_seek.mjs)
+        prepared: false, overlay: false, inspector: false, help: false, sections: this.sections,
+        info: [], roles: null, hover: '', messages: [], look: look, layout: null, saved: 0,
+        // A command line, as a control or a script runs it; false for a bad one.
+        command: (line) => this.input(null, () => this.command(line)),
+        // A seek as a control asks for it (bench/web_seek.mjs).
+        seek: (period) => this.input(null, () => this.command(`goto ${period}`)),
       };
-      this.state = state;
-      page.state.explore = state;
+      page.state.explore = this.state;
 
       this.build();
-      requestAnimationFrame((now) => this.tick(now));
+      this.sync(null);
+      requestAnimationFrame(() => this.tick());
       soon(() => this.run_ahead());
     }
 
-    // Handles an input event, whose time the seeks it asks for start from.
-    asked(event, action) {
-      this.request = event.timeStamp;
-      try {
-        action();
-      } finally {
-        this.request = null;
-      }
+    command(line) {
+      return this.M.ccall('explore_command', 'boolean', ['string', 'number'], [line, performance.now()]);
     }
 
-    // The page's parts of explore mode: the bar, the overlay, the inspector.
+    // Handles an input: the action hands it to the player, then the page
+    // follows; a seek it caused is measured from `event`'s time.
+    input(event, action) {
+      const result = action();
+      this.sync(event === null ? performance.now() : event.timeStamp);
+      return result;
+    }
+
+    // The page's parts of explore mode: the bar with the page's controls,
+    // the overlay, the help.
     build() {
       this.bar = make_bar(this.last);
-      this.overlay = full_canvas('overlay');
-      this.inspector = full_canvas('inspector');
-      this.inspector_pages = [0, 1, 2, 3].map(() => {
-        const c = document.createElement('canvas');
-        c.width = width;
-        c.height = height;
-        return c;
-      });
-      document.body.append(this.overlay, this.inspector, this.bar);
+      this.overlay = document.createElement('canvas');
+      this.overlay.id = 'overlay';
+      this.overlay.setAttribute('aria-hidden', 'true');
+      this.help = make_help(JSON.parse(this.M.ccall('explore_help', 'string', [], [])));
+      // The look and fullscreen controls join the bar, out of the overlay's way.
+      const looks = document.getElementById('looks');
+      const fullscreen = document.getElementById('fullscreen');
+      if (looks) this.bar.append(looks);
+      if (fullscreen) this.bar.append(fullscreen);
+      // The newest message again as page text, which a screen reader speaks.
+      this.said = document.createElement('div');
+      this.said.id = 'said';
+      this.said.setAttribute('aria-live', 'polite');
+      document.body.append(this.overlay, this.help, this.bar, this.said);
       document.body.classList.add('exploring');
       page.canvas.title = 'A click plays or pauses';
 
@@ -185,23 +249,22 @@
       this.speed_label = this.bar.querySelector('.speed');
       this.play_button = this.bar.querySelector('[data-act=play]');
 
-      this.bar.addEventListener('click', (event) => this.asked(event, () => {
-        const button = event.target.closest('button');
-        if (!button) return;
-        const act = button.dataset.act;
-        if (act === 'play') this.toggle();
-        else if (act === 'back') this.step(-1);
-        else if (act === 'forward') this.step(1);
-        else if (act === 'slower') this.set_speed(this.speed - 1);
-        else if (act === 'faster') this.set_speed(this.speed + 1);
-      }));
+      this.bar.addEventListener('click', (event) => {
+        const button = event.target.closest('button[data-act]');
+        if (button) this.input(event, () => this.command(bar_commands[button.dataset.act]));
+      });
+      // A mouse press on the bar leaves the focus where it was, so that the
+      // next Space still plays or pauses rather than pressing that button again.
+      this.bar.addEventListener('mousedown', (event) => {
+        if (event.target.closest('button, [role=slider]')) event.preventDefault();
+      });
 
       // The scrub bar: a press or a drag seeks there. Pointer moves come at
       // most once per animation frame, so each one seeks at once.
       const scrub_to = (event) => {
         const box = this.scrub.getBoundingClientRect();
         const at = Math.min(1, Math.max(0, (event.clientX - box.left) / box.width));
-        this.asked(event, () => this.seek(Math.round(at * this.last)));
+        this.input(event, () => this.command(`goto ${Math.round(at * this.last)}`));
       };
       this.scrub.addEventListener('pointerdown', (event) => {
         if (event.button !== 0) return;
@@ -215,62 +278,94 @@
       const scrub_end = () => { this.scrubbing = false; };
       this.scrub.addEventListener('pointerup', scrub_end);
       this.scrub.addEventListener('pointercancel', scrub_end);
+      // Focused, the slider moves with its own keys.
+      this.scrub.addEventListener('keydown', (event) => {
+        const to = scrub_keys.get(event.key);
+        if (!to || event.ctrlKey || event.metaKey || event.altKey) return;
+        event.preventDefault();
+        event.stopPropagation();
+        this.input(event, () => this.command(to(event.shiftKey)));
+      });
+      this.bar.addEventListener('pointerenter', () => { this.bar_hover = true; });
+      this.bar.addEventListener('pointerleave', () => { this.bar_hover = false; });
 
-      // The picture: a click plays or pauses; a tap shows or hides the bar;
-      // the wheel steps periods (up: forward).
-      page.canvas.addEventListener('pointerdown', (event) => {
+      // The mouse over the page is the player's mouse, in device pixels: it
+      // shows the timeline bar, names what it is over in the inspector, and
+      // a press on the picture runs the click binding. A touch shows the bar.
+      const own = (target) => !(target instanceof Element) ||
+        target.closest('#bar, #help, #corner, button, select, a') === null;
+      const at = (event) => [Math.round(event.clientX * this.ratio), Math.round(event.clientY * this.ratio)];
+      window.addEventListener('pointermove', (event) => {
+        if (event.pointerType !== 'mouse') return;
+        this.input(event, () => this.M._explore_mouse(0, ...at(event), performance.now()));
+      });
+      window.addEventListener('pointerdown', (event) => {
+        if (!own(event.target)) return;
         if (event.pointerType === 'mouse') {
-          if (event.button === 0) this.asked(event, () => this.toggle());
-        } else if (this.bar.classList.contains('awake')) {
-          this.bar_rest(0);
+          if (event.button === 0) this.input(event, () => this.M._explore_mouse(1, ...at(event), performance.now()));
         } else {
-          this.bar_wake();
+          this.input(event, () => this.M._explore_mouse(0, ...at(event), performance.now()));
         }
       });
+      window.addEventListener('pointerup', (event) => {
+        if (event.pointerType === 'mouse' && event.button === 0) {
+          this.input(event, () => this.M._explore_mouse(2, ...at(event), performance.now()));
+        }
+      });
+      // A mouse leaving the page; a finger leaves whenever it lifts, and the
+      // bar it asked for stays its while.
+      document.documentElement.addEventListener('pointerleave', (event) => {
+        if (event.pointerType !== 'mouse') return;
+        this.input(event, () => this.M._explore_mouse(3, 0, 0, performance.now()));
+      });
+      // The wheel steps periods; with Ctrl or Meta it is the browser's zoom
+      // (a trackpad's pinch too), so the player leaves it alone.
       window.addEventListener('wheel', (event) => {
-        if (event.target.closest && event.target.closest('#bar')) return;
+        if (event.target.closest && event.target.closest('#bar, #help')) return;
+        if (event.ctrlKey || event.metaKey) return;
         event.preventDefault();
         let steps = 0;
         if (event.deltaMode === 0) {
           this.wheel += event.deltaY;
-          steps = Math.trunc(this.wheel / 100);
-          this.wheel -= steps * 100;
+          steps = Math.trunc(this.wheel / wheel_notch);
+          this.wheel -= steps * wheel_notch;
         } else {
           steps = Math.sign(event.deltaY);
         }
-        if (steps !== 0) this.asked(event, () => this.step(-steps));
+        if (steps !== 0) this.input(event, () => this.M._explore_wheel(-steps, false, performance.now()));
       }, { passive: false });
 
-      window.addEventListener('pointermove', (event) => {
-        if (event.pointerType === 'mouse') this.bar_wake();
-        if (this.inspector_on && event.target === this.inspector) {
-          const ratio = window.devicePixelRatio || 1;
-          this.pointer = { x: event.clientX * ratio, y: event.clientY * ratio };
-          this.draw_inspector();
+      window.addEventListener('keydown', (event) => this.key(event));
+      document.addEventListener('fullscreenchange', () => this.M._explore_fullscreen(!!document.fullscreenElement));
+      // A look chosen with the Look list is the player's look too.
+      const choice = document.getElementById('look-choice');
+      if (choice) choice.addEventListener('change', () => this.input(null, () => this.command(`look ${choice.value}`)));
+      window.addEventListener('resize', () => this.sync(null));
+    }
+
+    // A key, read as the character typed (event.key), so that it works on
+    // any keyboard layout, goes to the player unless a focused control keeps
+    // it; the player's bindings say what it does, and whether it does it
+    // again while the key is held. Keys with Ctrl or Meta, and unbound keys,
+    // stay the browser's.
+    key(event) {
+      if (event.isComposing || control_keeps(event)) return;  // an input method's keys are its own
+      const s = this.player;
+      if (event.key === 'Escape' && !s.help && !s.inspector) {
+        // Nothing to close: the keys go back from a control to the picture;
+        // the page has nothing to quit.
+        if (event.target instanceof Element && event.target !== document.body) {
+          event.target.blur();
+          event.preventDefault();
         }
-      });
-      this.bar.addEventListener('pointerenter', () => { this.bar_hover = true; });
-      this.bar.addEventListener('pointerleave', () => { this.bar_hover = false; this.bar_wake(); });
-      window.addEventListener('keydown', (event) => this.asked(event, () => this.key(event)));
-      window.addEventListener('resize', () => this.refresh());
-      this.bar_wake();
+        return;
+      }
+      const bound = this.input(event, () => this.M.ccall('explore_key', 'boolean',
+        ['string', 'number', 'boolean', 'number'], [event.key, modifiers(event), event.repeat, performance.now()]));
+      if (bound) event.preventDefault();
     }
 
-    bar_wake() {
-      this.bar.classList.add('awake');
-      this.bar_rest(bar_rest_ms);
-    }
-
-    bar_rest(after) {
-      clearTimeout(this.bar_timer);
-      this.bar_timer = setTimeout(() => {
-        if (this.bar_hover || this.scrubbing) this.bar_rest(bar_rest_ms);
-        else this.bar.classList.remove('awake');
-      }, after);
-    }
-
-    // Makes `period` the picture on the canvas and everything that shows it
-    // follow: the border, the bar, the overlay and the inspector.
+    // Makes `period` the picture on the canvas and the border follow.
     show(period) {
       const M = this.M;
       const pointer = M._explore_seek(period) >>> 0;
@@ -282,152 +377,94 @@
       page.context.putImageData(this.image, 0, 0);
       if (window.retraceLooks) window.retraceLooks.draw(this.image);  // the picture again, in the chosen look
       this.shown = M._explore_period() >>> 0;
-      this.frame = M._explore_frame() >>> 0;
-      page.set_border(M.HEAPU32[(M._explore_colours() >>> 0) >>> 2]);
+      page.set_border(M.HEAPU32[(M._explore_colours() >>> 2) >>> 0]);
       page.state.drawn = this.shown;
-      this.refresh();
     }
 
-    // A seek asked for by a control: the playing state stays as it is.
-    seek(period) {
-      const start = Math.min(this.request ?? Infinity, performance.now());
-      period = Math.min(this.last, Math.max(0, Math.round(period)));
-      this.show(period);
-      performance.measure('seek', { start, end: performance.now(), detail: { period: this.shown } });
-      if (this.playing) this.start_clock(performance.now());
-      this.follow_address();
-    }
-
-    step(periods) {
-      this.pause();
-      this.seek(this.shown + periods);
-    }
-
-    start_clock(now) {
-      this.clock = new RetraceClock(now);
-      this.base = this.shown;
-    }
-
-    play() {
-      if (this.playing) return;
-      if (this.shown >= this.last) this.seek(0);  // at the end, play starts the show again
-      this.playing = true;
-      this.start_clock(performance.now());
-      this.refresh();
-    }
-
-    pause() {
-      if (!this.playing) return;
-      this.playing = false;
-      this.clock = null;
-      this.follow_address();
-      this.refresh();
-    }
-
-    toggle() {
-      if (this.playing) this.pause();
-      else this.play();
-    }
-
-    set_speed(e) {
-      e = Math.min(fastest, Math.max(slowest, e));
-      if (e === this.speed) return;
-      this.speed = e;
-      if (this.playing) this.start_clock(performance.now());
-      this.refresh();
-    }
-
-    // The start of the next section after the shown period, or of the last
-    // one that starts before it.
-    next_section() {
-      const next = this.sections.find((s) => s.first > this.shown);
-      return next ? next.first : this.last;
-    }
-
-    previous_section() {
-      const before = this.sections.filter((s) => s.first < this.shown);
-      return before.length > 0 ? before[before.length - 1].first : 0;
-    }
-
-    section_of(period) {
-      let section = this.sections[0];
-      for (const s of this.sections) if (s.first <= period) section = s;
-      return section;
-    }
-
-    follow_address() {
-      const hash = `#p=${this.shown}`;
-      if (location.hash !== hash) history.replaceState(history.state, '', hash);
-    }
-
-    // The keys of the window's explore mode. Keys with Ctrl, Alt or Meta are
-    // the browser's; Space and Enter on a button press the button; Tab and
-    // Shift+Tab move between the controls once one has the focus (Shift+Tab
-    // from the picture goes to the last of them), Escape leaves them.
-    key(event) {
-      if (event.ctrlKey || event.altKey || event.metaKey) return;
-      const on_button = event.target instanceof Element && event.target.closest('button') !== null;
-      const on_control = on_button || (event.target instanceof Element && event.target.closest('[tabindex]') !== null);
-      const shift = event.shiftKey;
-      switch (event.key) {
-        case ' ':
-          if (on_button) return;
-          this.toggle();
-          break;
-        case '.': this.step(1); break;
-        case ',': this.step(-1); break;
-        case 'ArrowRight': this.seek(this.shown + (shift ? 1 : 5) * periods_per_second); break;
-        case 'ArrowLeft': this.seek(this.shown - (shift ? 1 : 5) * periods_per_second); break;
-        case 'Home': this.seek(0); break;
-        case 'End': this.seek(this.last); break;
-        case 'PageDown': this.seek(this.next_section()); break;
-        case 'PageUp': this.seek(this.previous_section()); break;
-        case ']': this.set_speed(this.speed + 1); break;
-        case '[': this.set_speed(this.speed - 1); break;
-        case 'Backspace': this.set_speed(0); break;
-        case 'i': case 'I': this.set_overlay(!this.overlay_on); break;
-        case 'Tab':
-          if (on_control || shift) return;
-          this.set_inspector(!this.inspector_on);
-          break;
-        case 'Escape':  // closes the inspector, or gives the keys back to the picture
-          if (this.inspector_on) this.set_inspector(false);
-          else if (on_control) event.target.blur();
-          else return;
-          break;
-        case 'f': case 'F': page.toggle_fullscreen(); break;
-        case 's': case 'S': this.download(); break;
-        case 'c': case 'C': if (window.retraceLooks) window.retraceLooks.cycle(); break;
-        default: return;
-      }
-      event.preventDefault();
-    }
-
-    set_overlay(on) {
-      this.overlay_on = on;
-      this.overlay.hidden = !on;
-      this.refresh();
-    }
-
-    set_inspector(on) {
-      this.inspector_on = on;
-      this.inspector.hidden = !on;
-      document.body.classList.toggle('inspecting', on);
-      this.inspected = -1;
-      this.M._explore_keep_pages(on);  // with pages kept, the shown picture is taken again
-      this.refresh();
-    }
-
-    // The shown period as the exact indexed PNG that --screenshot writes.
-    download() {
+    // The page follows the player: the period due is shown, the player's
+    // requests carried out, the overlay, the bar and the help brought up to
+    // date. `asked`: when the input that may have moved it came (null:
+    // playing moved it), for the seek measure.
+    sync(asked) {
       const M = this.M;
+      this.fit_view();
+      const was = this.player;
+      const due = M._explore_update(performance.now()) >>> 0;
+      if (due !== this.shown) {
+        const start = Math.min(asked ?? Infinity, performance.now());
+        this.show(due);
+        if (asked !== null) performance.measure('seek', { start, end: performance.now(), detail: { period: this.shown } });
+      }
+      this.requests();
+      const s = this.read_state();
+      this.player = s;
+      if (was !== null && (asked !== null && due !== this.state.period || (was.playing && !s.playing))) {
+        this.follow_address();
+      }
+      this.draw_overlay(s);
+      this.follow(s);
+    }
+
+    read_state() {
+      return JSON.parse(this.M.ccall('explore_state', 'string', ['number'], [performance.now()]));
+    }
+
+    // The player's view: the window in device pixels, and a text unit that
+    // keeps the font's 8-pixel glyphs at least 12 CSS pixels tall, larger on
+    // a large window as in the native one.
+    fit_view() {
+      const ratio = window.devicePixelRatio || 1;
+      const w = Math.round(window.innerWidth * ratio);
+      const h = Math.round(window.innerHeight * ratio);
+      const unit = Math.max(Math.ceil((min_text_css_px * ratio) / 8), Math.floor(h / 360));
+      // A touch screen's bar is taller than the player's: the player lays
+      // out over the window less the strip it grows by.
+      const touch = window.matchMedia('(pointer: coarse)').matches;
+      const view = `${w}x${h}x${unit}${touch ? 't' : ''}`;
+      if (view === this.view) return;
+      this.view = view;
+      this.ratio = ratio;
+      this.unit = unit;
+      const bar_h = this.M._explore_bar_height(w, h, unit);
+      const rows = touch && window.innerWidth < touch_one_row_css_px ? 2 : 1;
+      this.bar_rows = rows;
+      this.bar.classList.toggle('two-rows', rows === 2);
+      this.bar_extra = touch ? Math.max(0, Math.min(h - bar_h, Math.round(rows * touch_bar_css_px * ratio) - bar_h)) : 0;
+      this.M._explore_view(w, h - this.bar_extra, unit);
+      this.overlay.width = w;
+      this.overlay.height = h;
+      this.drawn_as = '';
+    }
+
+    // What only the page can do, in the order the player asked.
+    requests() {
+      for (;;) {
+        const text = this.M.ccall('explore_request', 'string', [], []);
+        if (text === '') return;
+        const r = JSON.parse(text);
+        if (r.kind === 'screenshot') this.download(r.period, r.file);
+        else if (r.kind === 'fullscreen') {
+          if (r.on !== !!document.fullscreenElement) page.toggle_fullscreen();
+        } else if (r.kind === 'look') {
+          if (window.retraceLooks) window.retraceLooks.set(r.look);
+        }
+        // quit: the page has nothing to quit; its tab is the user's to close.
+      }
+    }
+
+    // Period `period` as the exact indexed PNG that --screenshot writes,
+    // downloaded as `file` (its last part) or retrace-NNNN.png. The picture
+    // is taken at once; the player hears whether the download went.
+    download(period, file) {
+      const M = this.M;
+      if (this.shown !== period) this.show(period);
       const heap = M.HEAPU8;
       const at = M._explore_indices() >>> 0;
       const indices = heap.slice(at, at + pixels);
       const colours = new Uint8Array(heap.buffer, M._explore_colours() >>> 0, 256 * 4);
       const palette = new Uint8Array(256 * 3);
       for (let i = 0; i < 256; i++) palette.set(colours.subarray(4 * i, 4 * i + 3), 3 * i);
-      const name = `retrace-${String(this.shown).padStart(4, '0')}.png`;
+      const name = file !== '' ? file.split(/[\\/]/).pop() : `retrace-${String(period).padStart(4, '0')}.png`;
       RetracePng.encode_indexed_png({ width, height, indices, palette, shape: pixel_shape }).then((png) => {
         const url = URL.createObjectURL(new Blob([png], { type: 'image/png' }));
         const link = document.createElement('a');
@@ -437,266 +474,225 @@
         link.click();
         link.remove();
         setTimeout(() => URL.revokeObjectURL(url), 60_000);
-      });
+        this.state.saved += 1;
+        M.ccall('explore_saved', null, ['string', 'number'], [name, performance.now()]);
+      }, (error) => {
+        M.ccall('explore_not_saved', null, ['string', 'number'], [String(error.message || error), performance.now()]);
+      }).finally(() => this.sync(null));
     }
 
-    // One animation frame: playing moves on by the retraces that have
-    // ended since it started, 2^speed periods each (never a blend: slow
-    // speeds hold a picture, fast ones skip).
-    tick(now) {
-      if (this.playing) {
-        const retraces = this.clock.ended(now);
-        const target = Math.min(this.last, this.base + Math.floor(retraces * 2 ** this.speed));
-        if (target !== this.shown) this.show(target);
-        if (target >= this.last) this.pause();
+    // The player's overlay: laid out and drawn by it, piece by piece, at
+    // the window's device pixels; drawn again only when what it shows changed.
+    draw_overlay(s) {
+      const M = this.M;
+      const as = JSON.stringify({ ...s, hover: '' }) + this.view;
+      if (as === this.drawn_as) return;
+      this.drawn_as = as;
+      const count = M._explore_overlay(performance.now());
+      this.layout = JSON.parse(M.ccall('explore_layout', 'string', [], []));
+      const context = this.overlay.getContext('2d');
+      context.clearRect(0, 0, this.overlay.width, this.overlay.height);
+      const boxes = [];
+      for (let i = 0; i < count; i++) {
+        const piece = (M._explore_piece(i) >>> 0) >>> 2;
+        const [x, y, w, h] = M.HEAP32.subarray(piece, piece + 4);
+        const data = M.HEAPU32[piece + 4] >>> 0;
+        context.putImageData(new ImageData(new Uint8ClampedArray(M.HEAPU8.buffer, data, w * h * 4), w, h), x, y);
+        boxes.push({ x, y, w, h });
       }
-      requestAnimationFrame((t) => this.tick(t));
+      this.overlay.hidden = count === 0;
+      this.pieces = boxes;
+      // A hover over the inspector is named only once the overlay is laid out.
+      s.hover = JSON.parse(M.ccall('explore_state', 'string', ['number'], [performance.now()])).hover;
+    }
+
+    // The page's elements and the tests' state after the player's.
+    follow(s) {
+      const r = this.ratio;
+      const css = (b) => (b ? { x: b.x / r, y: b.y / r, width: b.w / r, height: b.h / r } : null);
+      const l = this.layout;
+
+      const play_label = s.playing ? 'Pause' : 'Play';
+      if (this.play_button.getAttribute('aria-label') !== play_label) {
+        this.play_button.setAttribute('aria-label', play_label);
+        this.play_button.innerHTML = icon(s.playing ? 'pause' : 'play');
+      }
+      const at = `${(100 * this.shown) / this.last}%`;
+      this.fill.style.width = at;
+      this.thumb.style.left = at;
+      this.where.textContent = `${String(this.shown).padStart(4, '0')} ${s.time}`;
+      this.speed_label.textContent = s.speed_text;
+      this.scrub.setAttribute('aria-valuenow', String(this.shown));
+      this.scrub.setAttribute('aria-valuetext',
+        `period ${this.shown}, ${s.time}, ${s.section}`);
+      // The window's title names the moment, as a link to it would.
+      const title = `retrace - ${s.playing ? '' : `${this.shown} - `}${s.section}`;
+      if (document.title !== title) document.title = title;
+
+      // The bar where the player's layout puts its timeline bar, shown when
+      // the player shows it (the mouse moved, a keyboard seek), while the
+      // pointer is over it, or a drag goes on.
+      const bar = css({ ...l.bar, h: l.bar.h + this.bar_extra });
+      const style = this.bar.style;
+      style.left = `${bar.x}px`;
+      style.top = `${bar.y}px`;
+      style.width = `${bar.width}px`;
+      style.height = `${bar.height}px`;
+      const bar_font = `${Math.max(min_text_css_px, (bar.height / this.bar_rows) * 0.32)}px`;
+      style.fontSize = bar_font;
+      style.setProperty('--bar-font', bar_font);
+      this.bar.classList.toggle('awake', s.bar || this.bar_hover || this.scrubbing);
+
+      // The help where the player's layout puts it, in its text unit.
+      const help_box = css(l.help);
+      const help_open = s.help && help_box !== null;
+      if (help_open) {
+        const hs = this.help.style;
+        hs.left = `${help_box.x}px`;
+        hs.top = `${help_box.y}px`;
+        hs.width = `${help_box.width}px`;
+        hs.height = `${help_box.height}px`;
+        hs.fontSize = `${(8 * l.unit) / r}px`;
+      }
+      if (this.help.hidden === help_open) {
+        this.help.hidden = !help_open;
+        if (help_open) this.help.focus({ preventScroll: true });
+        else if (this.help.contains(document.activeElement)) document.activeElement.blur();
+      }
+      document.body.classList.toggle('inspecting', s.inspector);
+      const newest = s.messages.length > 0 ? s.messages[s.messages.length - 1] : '';
+      if (newest !== '' && this.said.textContent !== newest) this.said.textContent = newest;
+
+      const st = this.state;
+      st.period = this.shown;
+      st.frame = s.frame;
+      st.playing = s.playing;
+      st.speed = 2 ** s.speed_exponent;
+      st.overlay = s.info;
+      st.inspector = s.inspector;
+      st.help = s.help;
+      st.info = s.info_lines;
+      st.messages = s.messages;
+      st.roles = s.roles;
+      st.hover = s.hover;
+      st.look = s.look;
+      st.bar = s.bar;
+      st.paused_mark = s.paused_mark;
+      const inspector = l.inspector;
+      st.layout = {
+        unit: l.unit,
+        ratio: r,
+        bar: bar,
+        help: help_open ? help_box : null,
+        text: l.text.map((t) => ({ what: t.what, lines: t.lines, ...css(t.box) })),
+        pieces: this.pieces.map(css),
+        inspector: inspector === null ? null : {
+          header: css(inspector.header),
+          pages: inspector.pages.map((p) => ({
+            label: css(p.label), label_text: p.label_text, ...css(p.picture),
+            cols: p.picture_view ? width : 256, rows: p.picture_view ? height : 256,
+          })),
+          palette_label: css(inspector.palette_label),
+          notes: css(inspector.notes),
+          table: { ...css(inspector.palette), cols: 16, rows: 16, size: inspector.cell / r },
+        },
+      };
+    }
+
+    follow_address() {
+      const hash = `#p=${this.shown}`;
+      if (location.hash !== hash) history.replaceState(history.state, '', hash);
+    }
+
+    // One animation frame: the player says which period is due.
+    tick() {
+      this.sync(null);
+      requestAnimationFrame(() => this.tick());
     }
 
     // Runs the engine ahead, one short slice per task, until it covers the
     // whole show and every seek is fast: input and animation frames get
     // their turn between two slices.
     run_ahead() {
-      this.prepared = this.M._explore_prepare(run_ahead_ms) !== 0;
-      this.state.prepared = this.prepared;
-      if (!this.prepared) soon(() => this.run_ahead());
+      this.state.prepared = this.M._explore_prepare(run_ahead_ms) !== 0;
+      if (!this.state.prepared) soon(() => this.run_ahead());
     }
 
-    refresh() {
-      const s = this.state;
-      s.period = this.shown;
-      s.frame = this.frame;
-      s.playing = this.playing;
-      s.speed = 2 ** this.speed;
-      s.overlay = this.overlay_on;
-      s.inspector = this.inspector_on;
-      s.info = this.info_lines();
-
-      const play_label = this.playing ? 'Pause' : 'Play';
-      if (this.play_button.getAttribute('aria-label') !== play_label) {
-        this.play_button.setAttribute('aria-label', play_label);
-        this.play_button.innerHTML = icon(this.playing ? 'pause' : 'play');
-      }
-      const at = `${(100 * this.shown) / this.last}%`;
-      this.fill.style.width = at;
-      this.thumb.style.left = at;
-      this.where.textContent = `${String(this.shown).padStart(4, '0')} ${time_text(this.shown)}`;
-      this.speed_label.textContent = speed_text(this.speed);
-      // The window's title names the moment, as a link to it would.
-      const title = `retrace - ${this.playing ? '' : `${this.shown} - `}${this.section_of(this.shown).title}`;
-      if (document.title !== title) document.title = title;
-      this.scrub.setAttribute('aria-valuenow', String(this.shown));
-      this.scrub.setAttribute('aria-valuetext',
-        `period ${this.shown}, ${time_text(this.shown)}, ${this.section_of(this.shown).title}`);
-      if (this.overlay_on) this.draw_overlay();
-      if (this.inspector_on) this.draw_inspector();
-    }
-
-    // Sizes a full-window canvas to the window's device pixels.
-    fit(canvas) {
-      const ratio = window.devicePixelRatio || 1;
-      const w = Math.round(window.innerWidth * ratio);
-      const h = Math.round(window.innerHeight * ratio);
-      if (canvas.width !== w || canvas.height !== h) {
-        canvas.width = w;
-        canvas.height = h;
-      }
-      return ratio;
-    }
-
-    info_lines() {
-      return [
-        `period ${this.shown} / ${this.last}`,
-        `time ${time_text(this.shown)}`,
-        `frame ${this.frame}`,
-        `section ${this.section_of(this.shown).title}`,
-        `speed ${speed_text(this.speed)}`,
-        this.playing ? 'playing' : 'paused',
-      ];
-    }
-
-    // The info overlay, over the picture's top left corner, at the window's
-    // resolution and never in the picture itself.
-    draw_overlay() {
-      const canvas = this.overlay;
-      const ratio = this.fit(canvas);
-      const context = canvas.getContext('2d');
-      context.clearRect(0, 0, canvas.width, canvas.height);
-      const box = page.canvas.getBoundingClientRect();
-      const scale = Math.max(1, Math.floor((box.height * ratio) / 300));
-      const lines = this.info_lines();
-      const line = 10 * scale;
-      const pad = 4 * scale;
-      const w = Math.max(...lines.map((l) => GlyphText.width(l, scale))) + 2 * pad;
-      const x = Math.round(box.left * ratio) + pad;
-      const y = Math.round(box.top * ratio) + pad;
-      context.fillStyle = 'rgba(0, 0, 0, 0.65)';
-      context.fillRect(x, y, w, lines.length * line + 2 * pad - 2 * scale);
-      lines.forEach((l, i) => this.text.draw(context, l, x + pad, y + pad + i * line, scale, '#fff'));
-    }
-
-    // The inspector: the four pages as they stood when the picture was taken,
-    // with their roles, and the colour table as swatches; the entry under the
-    // pointer (on a swatch or a page's pixel) is named with its index and its
-    // 6-bit levels.
-    draw_inspector() {
-      const M = this.M;
-      const canvas = this.inspector;
-      const ratio = this.fit(canvas);
-      const context = canvas.getContext('2d');
-      const W = canvas.width;
-      const H = canvas.height;
-      context.imageSmoothingEnabled = false;
-      context.fillStyle = '#111';
-      context.fillRect(0, 0, W, H);
-      const scale = Math.max(1, Math.floor(Math.min(W / 480, H / 300)));
-      const margin = 8 * scale;
-      const line = 10 * scale;
-      const heap = M.HEAPU8;
-      const colours = new Uint32Array(heap.buffer, M._explore_colours() >>> 0, 256);
-      const dac = heap.subarray(M._explore_dac() >>> 0, (M._explore_dac() >>> 0) + 768);
-      const text = (t, x, y, colour = '#ccc') => this.text.draw(context, t, x, y, scale, colour);
-
-      // The header, on two lines where one is too narrow.
-      let y = margin;
-      const head = `period ${this.shown} / ${this.last}  frame ${this.frame}`;
-      const section = this.section_of(this.shown).title;
-      if (GlyphText.width(`${head}  ${section}`, scale) <= W - 2 * margin) {
-        text(`${head}  ${section}`, margin, y, '#fff');
-      } else {
-        text(head, margin, y, '#fff');
-        y += line;
-        text(section, margin, y, '#fff');
-      }
-      y += line + margin;
-
-      // The pages as the show uses them: those drawn into or shown in their
-      // 320x200 picture view, in the picture's 4:3 shape; the others as the
-      // 256x256 maps they hold, square. Four in a row, or two rows of two
-      // where a row of four leaves no room for their labels.
-      const across = (W - 5 * margin) / 4 >= GlyphText.width('page_a: draw, show', scale) ? 4 : 2;
-      const page_w = Math.floor((W - (across + 1) * margin) / across);
-      const page_h = Math.floor((page_w * 3) / 4);
-      const page_row = line + page_h + margin;
-      const role_of = roles.map((_, r) => M._explore_role(r));
-      this.state.roles = Object.fromEntries(roles.map((name, r) => [name, 'ABCD'[role_of[r]]]));
-      const pages = [];
-      for (let p = 0; p < 4; p++) {
-        const x = margin + (p % across) * (page_w + margin);
-        const top = y + Math.floor(p / across) * page_row;
-        const held = roles.filter((_, r) => role_of[r] === p);
-        const picture_view = held.includes('draw') || held.includes('show');
-        const view = picture_view ? { cols: width, rows: height } : { cols: 256, rows: 256 };
-        text(`page_${'abcd'[p]}${held.length ? ': ' + held.join(', ') : ''}${picture_view ? '' : '  (a 256x256 map)'}`,
-          x, top, held.length ? '#fff' : '#888');
-        const bytes = heap.subarray(M._explore_page(p) >>> 0, (M._explore_page(p) >>> 0) + view.cols * view.rows);
-        const off = this.inspector_pages[p];
-        if (this.inspected !== this.shown || off.width !== view.cols) {
-          off.width = view.cols;
-          off.height = view.rows;
-          const image = new ImageData(view.cols, view.rows);
-          const words = new Uint32Array(image.data.buffer);
-          for (let i = 0; i < words.length; i++) words[i] = colours[bytes[i]];
-          off.getContext('2d').putImageData(image, 0, 0);
-        }
-        // A map keeps its square shape inside the page's place, centred.
-        const w = picture_view ? page_w : page_h;
-        const px = x + Math.floor((page_w - w) / 2);
-        context.drawImage(off, px, top + line, w, page_h);
-        pages.push({ x: px, y: top + line, w, h: page_h, bytes, cols: view.cols, rows: view.rows });
-      }
-      this.inspected = this.shown;
-      y += (4 / across) * page_row;
-
-      // The colour table: 32 x 8 or 16 x 16 swatches, whichever is larger,
-      // above the room the bar takes along the window's bottom.
-      const room_h = H - y - 2 * line - margin - Math.ceil(this.bar.getBoundingClientRect().height * ratio);
-      const room_w = W - 2 * margin;
-      const grids = [[32, 8], [16, 16]].map(([cols, rows]) =>
-        ({ cols, rows, size: Math.max(1, Math.floor(Math.min(room_w / cols, room_h / rows))) }));
-      const grid = grids[0].size >= grids[1].size ? grids[0] : grids[1];
-      for (let i = 0; i < 256; i++) {
-        const w = colours[i];
-        context.fillStyle = `rgb(${w & 255}, ${(w >>> 8) & 255}, ${(w >>> 16) & 255})`;
-        context.fillRect(margin + (i % grid.cols) * grid.size, y + Math.floor(i / grid.cols) * grid.size,
-          grid.size, grid.size);
-      }
-
-      // What the pointer is over.
-      let entry = -1;
-      let where = '';
-      let on_page = null;
-      const at = this.pointer;
-      if (at !== null) {
-        const col = Math.floor((at.x - margin) / grid.size);
-        const row = Math.floor((at.y - y) / grid.size);
-        if (col >= 0 && col < grid.cols && row >= 0 && row < grid.rows) entry = row * grid.cols + col;
-        pages.forEach((pg, p) => {
-          const px = Math.floor(((at.x - pg.x) * pg.cols) / pg.w);
-          const py = Math.floor(((at.y - pg.y) * pg.rows) / pg.h);
-          if (at.x >= pg.x && px < pg.cols && at.y >= pg.y && py < pg.rows) {
-            entry = pg.bytes[py * pg.cols + px];
-            where = `page_${'abcd'[p]} ${px},${py}: `;
-            on_page = { page: 'ABCD'[p], x: px, y: py };
-          }
-        });
-      }
-      this.state.layout = {
-        table: { x: margin / ratio, y: y / ratio, cols: grid.cols, rows: grid.rows, size: grid.size / ratio },
-        pages: pages.map((pg) => ({ x: pg.x / ratio, y: pg.y / ratio, width: pg.w / ratio, height: pg.h / ratio,
-          cols: pg.cols, rows: pg.rows })),
+    // A command file, line after line as if typed; `wait S` waits S seconds.
+    run_script(name, text) {
+      this.M.ccall('explore_script', null, ['string', 'string'], [name, text]);
+      this.state.script = { done: false, errors: [] };
+      const next = () => {
+        const wait = this.input(null, () => this.M._explore_script_line(performance.now()));
+        const errors = this.M.ccall('explore_script_errors', 'string', [], []);
+        this.state.script.errors = errors.split('\n').filter((e) => e !== '');
+        if (wait < 0) this.state.script.done = true;
+        else setTimeout(next, wait);
       };
-      this.state.pointed = entry < 0 ? null
-        : { entry, levels: Array.from(dac.subarray(3 * entry, 3 * entry + 3)), on_page };
-      const name_y = y + grid.rows * grid.size + margin / 2;
-      if (entry >= 0) {
-        const x = margin + (entry % grid.cols) * grid.size;
-        const sy = y + Math.floor(entry / grid.cols) * grid.size;
-        context.lineWidth = Math.max(1, scale);
-        context.strokeStyle = '#fff';
-        context.strokeRect(x + 0.5, sy + 0.5, grid.size - 1, grid.size - 1);
-        context.strokeStyle = '#000';
-        context.strokeRect(x + 1.5 + scale, sy + 1.5 + scale, grid.size - 3 - 2 * scale, grid.size - 3 - 2 * scale);
-        const name = `${where}colour ${entry}`;
-        const levels = `6-bit levels ${dac[3 * entry]} ${dac[3 * entry + 1]} ${dac[3 * entry + 2]}`;
-        if (GlyphText.width(`${name}: ${levels}`, scale) <= W - 2 * margin) {
-          text(`${name}: ${levels}`, margin, name_y, '#fff');
-        } else {
-          text(name, margin, name_y, '#fff');
-          text(levels, margin, name_y + line, '#fff');
-        }
-      } else {
-        text('colour table: point at a swatch or a pixel', margin, name_y, '#888');
-      }
+      next();
     }
   }
 
+  // The player's program (player.js, player.wasm), loaded the first time
+  // it is wanted: watching never needs it.
+  let player_program = null;
+  function load_player() {
+    if (player_program === null) {
+      player_program = new Promise((resolve, reject) => {
+        const script = document.createElement('script');
+        script.src = 'player.js';
+        script.onload = () => root.RetracePlayer().then(resolve, reject);
+        script.onerror = () => reject(new Error('player.js did not load'));
+        document.head.append(script);
+      });
+    }
+    return player_program;
+  }
+
   // Opens explore mode at `period`, playing or paused; the play under way,
-  // if any, ends first.
+  // if any, ends first. `period` is a number, or a function that reads it
+  // from the player's program once that has loaded (a link, which needs
+  // the show's length).
   let opening = null;
   function open(period, playing) {
     if (opening !== null) {
-      opening.then(() => open(period, playing));
-      return;
+      return opening.then(() => open(period, playing));
     }
+    const period_in = (M) => Math.max(0, typeof period === 'function' ? period(M) : period);
     if (ex !== null) {
-      ex.seek(period);
-      if (playing) ex.play();
-      else ex.pause();
-      return;
+      ex.state.command(`goto ${period_in(ex.M)}`);
+      ex.state.command(playing ? 'play' : 'pause');
+      return Promise.resolve();
     }
     const start = performance.now();
-    // A link far into the show starts from its keyframe (web/keyframes.js).
-    const keyframe = () => (root.RetraceKeyframes && period > 0 ? root.RetraceKeyframes.give(period, page.module()) : null);
-    opening = page.stop_watching().then(keyframe).then(() => {
+    opening = Promise.all([load_player(), page.stop_watching()]).then(([M]) => {
+      const at = period_in(M);
+      // A moment far into the show starts from its keyframe (web/keyframes.js).
+      const keyframe = root.RetraceKeyframes && at > 0 ? root.RetraceKeyframes.give(at, M) : null;
+      return Promise.resolve(keyframe).then(() => [M, at]);
+    }).then(([M, at]) => {
       opening = null;
       page.show_picture();
-      ex = new Explorer(page.module());
-      const at = Math.min(ex.last, Math.max(0, period));
-      ex.show(at);
+      ex = new Explorer(M, at, !playing);
       performance.measure('open', { start, end: performance.now(), detail: { period: ex.shown } });
-      if (playing) ex.play();
-      else ex.follow_address();
+      if (!playing) ex.follow_address();
+    }, (error) => {
+      opening = null;
+      page.say(`Explore mode could not start: ${String(error.message || error)}.`);
+    });
+    return opening;
+  }
+  const open_link = (hash) => open((M) => asked_period(hash, M), false);
+
+  // ?commands=URL: a command file to run once explore mode is open.
+  function run_commands_asked() {
+    const address = new URLSearchParams(location.search).get('commands');
+    if (!address || ex === null) return;
+    fetch(address).then((response) => {
+      if (!response.ok) throw new Error(`${address}: ${response.status}`);
+      return response.text();
+    }).then((text) => ex.run_script(address.startsWith('data:') ? 'commands' : address.split('/').pop(), text), (error) => {
+      ex.state.script = { done: true, errors: [String(error.message || error)] };
     });
   }
 
@@ -707,6 +703,9 @@
     page = hooks;
     const button = document.getElementById('explore');
     button.disabled = true;
+    // A pointer or the focus on the button: the player's program loads meanwhile.
+    button.addEventListener('pointerenter', () => { if (ready) load_player(); });
+    button.addEventListener('focus', () => { if (ready) load_player(); });
     button.addEventListener('click', () => {
       button.blur();
       const state = page.state;
@@ -715,9 +714,10 @@
     });
     window.addEventListener('hashchange', () => {
       if (!ready) return;  // the fragment is read once the program has loaded
-      const period = asked_period(location.hash);
-      if (period !== null) open(period, false);
+      if (has_link(location.hash)) open_link(location.hash);
     });
+    // A link will explore: its program loads beside the show's.
+    if (has_link(location.hash)) load_player();
   }
 
   // Called once the program has loaded: opens explore mode if the address
@@ -725,17 +725,18 @@
   function open_if_asked() {
     ready = true;
     document.getElementById('explore').disabled = false;
-    const period = asked_period(location.hash);
-    if (period !== null) {
-      open(period, false);
+    const params = new URLSearchParams(location.search);
+    if (has_link(location.hash)) {
+      open_link(location.hash).then(run_commands_asked);
       return true;
     }
-    if (new URLSearchParams(location.search).has('explore')) {
-      open(0, true);
+    if (params.has('explore') || params.has('commands')) {
+      open(0, !params.has('commands')).then(run_commands_asked);
       return true;
     }
     return false;
   }
 
-  root.RetraceExplore = { install, open_if_asked };
+  // program(): the player's program once asked for (a promise), else null.
+  root.RetraceExplore = { install, open_if_asked, program: () => player_program };
 })(this);

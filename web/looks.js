@@ -128,6 +128,11 @@
     draw();
   }
 
+  // A choice made with the mouse gives the keys back to the show; one made
+  // with the keys keeps the focus on the list, whose keys they are.
+  let chosen_by_keys = false;
+  choice.addEventListener('keydown', () => { chosen_by_keys = true; });
+  choice.addEventListener('pointerdown', () => { chosen_by_keys = false; });
   choice.value = look;
   choice.addEventListener('change', () => {
     set_look(choice.value);
@@ -136,7 +141,7 @@
     } catch (e) {
       // not kept; the choice still holds for this visit
     }
-    choice.blur();  // keys go to the show again
+    if (!chosen_by_keys) choice.blur();  // keys go to the show again
   });
 
   window.retraceLooks = {

@@ -35,6 +35,18 @@
     return new Uint8Array(await new Response(stream).arrayBuffer());
   }
 
+  // The zlib stream in IDAT chunks of at most 8192 bytes, as the native
+  // writer cuts it, so that the same picture gives the same file's bytes
+  // (the browser's deflate and the native one agree at the default level).
+  const idat_size = 8192;
+  function idat_chunks(stream) {
+    const chunks = [];
+    for (let at = 0; at < stream.length || at === 0; at += idat_size) {
+      chunks.push(chunk('IDAT', stream.subarray(at, at + idat_size)));
+    }
+    return chunks;
+  }
+
   // The PNG of a `width` x `height` picture of palette `indices`, with
   // `palette` as 256 entries of red, green, blue bytes and one pixel
   // `shape` = [x, y] in relative units (6:5 for 320x200 on a 4:3 screen).
@@ -58,7 +70,7 @@
       chunk('IHDR', header),
       chunk('PLTE', palette),
       chunk('pHYs', phys),
-      chunk('IDAT', await deflate(rows)),
+      ...idat_chunks(await deflate(rows)),
       chunk('IEND', new Uint8Array(0)),
     ];
     const out = new Uint8Array(parts.reduce((n, part) => n + part.length, 0));

@@ -86,6 +86,8 @@ describe('explore mode in the browser', () => {
 
       const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('s')]);
       assert.equal(download.suggestedFilename(), 'retrace-2997.png');
+      // The page reports the download to the player, whose message says so.
+      await page.waitForFunction(() => window.retrace.explore.messages.includes('saved retrace-2997.png'));
       const saved = path.join(scratch, 'page-2997.png');
       await download.saveAs(saved);
       const theirs = path.join(scratch, 'native-2997.png');
@@ -365,9 +367,10 @@ describe('explore mode in the browser', () => {
       await page.keyboard.press('i');
       let state = await explore_state(page);
       assert.equal(state.overlay, true);
-      // The frame and roles at 3000 and 4243 as the engine's own tests pin them.
-      assert.deepEqual(state.info,
-        ['period 3000 / 5955', 'time 0:42.85', 'frame 565', 'section sine warp', 'speed 1x', 'paused']);
+      // The frame and roles at 3000 and 4243 as the engine's own tests pin
+      // them; the times at 70 periods a second, rounded down.
+      assert.deepEqual(state.info, ['period  3000 / 5955', 'time    0:42.85 / 1:25.07', 'frame   565',
+        'section sine warp', 'speed   1x  paused']);
       const inked = await page.evaluate(() => {
         const overlay = document.getElementById('overlay');
         const data = overlay.getContext('2d').getImageData(0, 0, overlay.width, overlay.height).data;
@@ -378,42 +381,51 @@ describe('explore mode in the browser', () => {
       assert.ok(inked > 1000, `the overlay has its text (${inked} pixels)`);
       await assert_canvas_is(page, 3000, 'with the overlay');
       await page.keyboard.press('i');
-      assert.equal((await explore_state(page)).overlay, false);
-      assert.equal(await page.locator('#overlay').isVisible(), false);
+      state = await explore_state(page);
+      assert.equal(state.overlay, false);
+      assert.deepEqual(state.layout.text.map((t) => t.what), ['messages', 'paused'], 'no info box: "info off", "paused"');
 
       await page.keyboard.press('Tab');
       state = await explore_state(page);
       assert.equal(state.inspector, true);
-      assert.ok(await page.locator('#inspector').isVisible());
+      // Drawn opaque over the whole window, under the other pieces.
+      const whole = { x: 0, y: 0, width: 1280, height: 720 };
+      assert.deepEqual(state.layout.pieces[0], whole, 'the inspector covers the window');
       assert.deepEqual(state.roles, { draw: 'B', show: 'B', map: 'A' }, 'roles at 3000');
       // The map page as the 256x256 map it holds, the shown one in its picture view.
-      assert.deepEqual([state.layout.pages[0].cols, state.layout.pages[0].rows], [256, 256]);
-      assert.equal(state.layout.pages[0].width, state.layout.pages[0].height, 'a map is square');
-      assert.deepEqual([state.layout.pages[1].cols, state.layout.pages[1].rows], [320, 200]);
+      assert.deepEqual([state.layout.inspector.pages[0].cols, state.layout.inspector.pages[0].rows], [256, 256]);
+      assert.equal(state.layout.inspector.pages[0].width, state.layout.inspector.pages[0].height, 'a map is square');
+      assert.deepEqual([state.layout.inspector.pages[1].cols, state.layout.inspector.pages[1].rows], [320, 200]);
+      // Laid out as the window's: the pages two by two, the 16 x 16 swatches beside them.
+      const tiles = state.layout.inspector.pages;
+      const inspector_table = state.layout.inspector.table;
+      assert.ok(tiles[1].x > tiles[0].x + tiles[0].width && tiles[3].x > tiles[2].x + tiles[2].width, 'two across');
+      assert.ok(tiles[2].y > tiles[0].y + tiles[0].height && tiles[3].y > tiles[1].y + tiles[1].height, 'two down');
+      assert.deepEqual([inspector_table.cols, inspector_table.rows], [16, 16]);
+      assert.ok(tiles.every((t) => inspector_table.x >= t.x + t.width), 'the swatches beside the pages');
       await assert_canvas_is(page, 3000, 'with the inspector');
 
       // The pointer on a pixel of the shown page names that pixel's entry, with
       // the 6-bit levels behind its 8-bit colour in --screenshot's palette.
+      const shown = state.layout.inspector.pages[1];
       const shot = path.join(scratch, 'native-3000.png');
       execFileSync(native, ['--screenshot', '3000', shot]);
       const native_png = decode_png(new Uint8Array(readFileSync(shot)));
-      const six_bits = (entry) => Array.from(native_png.palette.subarray(3 * entry, 3 * entry + 3)).map((v) => v >> 2);
-      const shown = state.layout.pages[1];
+      const six_bits = (entry) => Array.from(native_png.palette.subarray(3 * entry, 3 * entry + 3)).map((v) => v >> 2)
+        .join(' ');
       for (const [px, py] of [[160, 100], [10, 190], [300, 30]]) {
         await page.mouse.move(shown.x + ((px + 0.5) * shown.width) / 320, shown.y + ((py + 0.5) * shown.height) / 200);
-        const pointed = (await explore_state(page)).pointed;
         const entry = native_png.indices[py * 320 + px];
-        assert.deepEqual(pointed, { entry, levels: six_bits(entry), on_page: { page: 'B', x: px, y: py } },
+        assert.equal((await explore_state(page)).hover, `page_b x ${px} y ${py}: entry ${entry}, levels ${six_bits(entry)}`,
           `page B at ${px},${py}`);
       }
       // And on a swatch: its entry.
-      const table = state.layout.table;
+      const table = state.layout.inspector.table;
       for (const entry of [0, 37, 255]) {
         const x = table.x + ((entry % table.cols) + 0.5) * table.size;
         const y = table.y + (Math.floor(entry / table.cols) + 0.5) * table.size;
         await page.mouse.move(x, y);
-        assert.deepEqual((await explore_state(page)).pointed, { entry, levels: six_bits(entry), on_page: null },
-          `swatch ${entry}`);
+        assert.equal((await explore_state(page)).hover, `entry ${entry}: levels ${six_bits(entry)}`, `swatch ${entry}`);
       }
       // Stepping with the inspector open shows the new period's pages.
       await page.evaluate(() => { location.hash = '#p=4244'; });
@@ -425,7 +437,7 @@ describe('explore mode in the browser', () => {
       await assert_canvas_is(page, 4243, 'stepped with the inspector open');
       await page.keyboard.press('Tab');
       assert.equal((await explore_state(page)).inspector, false);
-      assert.equal(await page.locator('#inspector').isVisible(), false);
+      assert.ok((await explore_state(page)).layout.pieces.every((p) => p.width < 1280), 'the inspector gone');
       assert.deepEqual(errors, []);
       await page.close();
     });
@@ -434,10 +446,15 @@ describe('explore mode in the browser', () => {
     { timeout: 120_000 }, async () => {
       const { page, errors } = await open('#p=3000');
       const bar = page.locator('#bar');
-      const labels = await bar.locator('button').evaluateAll((buttons) => buttons.map((b) => b.getAttribute('aria-label')));
-      assert.deepEqual(labels, ['One period back', 'Play', 'One period forward', 'Slower', 'Faster']);
+      const labels = await bar.locator('button').evaluateAll((buttons) =>
+        buttons.map((b) => b.getAttribute('aria-label') ?? b.textContent.trim()));
+      assert.deepEqual(labels, ['One period back', 'Play', 'One period forward', 'Slower', 'Faster', 'Fullscreen']);
       const slider = bar.locator('[role=slider]');
       assert.equal(await slider.getAttribute('aria-valuenow'), '3000');
+      // Where it is, in words for a reader and on the bar: period 3000 at 3000/70 s, in the sine warp.
+      assert.equal(await slider.getAttribute('aria-valuetext'), 'period 3000, 0:42.85, sine warp');
+      assert.equal(await bar.locator('.where').textContent(), '3000 0:42.85');
+      assert.equal(await bar.locator('.speed').textContent(), '1x');
       assert.equal(await slider.getAttribute('aria-valuemax'), String(last));
       const sections = await page.evaluate(() => window.retrace.explore.sections.length);
       assert.equal(await bar.locator('.mark').count(), sections - 1, 'each section after the first marked');

@@ -40,6 +40,12 @@ async function open(size, address) {
 
 const box = (page, selector) => page.locator(selector).boundingBox();
 
+// A tap or a move, as a person's would, brings the controls back.
+async function wake(page, size) {
+  if (size.touch) await page.touchscreen.tap(size.viewport.width / 2, 2);
+  else await page.mouse.move(size.viewport.width / 2, size.viewport.height / 2 + 1);
+}
+
 describe('the page on a phone and on a large screen', () => {
   for (const size of sizes) {
     test(`${size.name}: a tap or a move wakes the controls`, { timeout: 60_000 }, async () => {
@@ -59,14 +65,17 @@ describe('the page on a phone and on a large screen', () => {
     test(`${size.name}: the controls' size and the bar's place`, { timeout: 60_000 }, async () => {
       const { context, page, errors } = await open(size, '#p=3000');
       await page.waitForFunction(() => window.retrace.explore?.period === 3000, null, { timeout: 30_000 });
-      if (size.touch) await page.touchscreen.tap(size.viewport.width / 2, 2);
-      else await page.mouse.move(size.viewport.width / 2, size.viewport.height / 2);
-      const targets = ['#bar button', '#bar .scrub', '#corner #fullscreen', '#corner #look-choice'];
+      await wake(page, size);
+      // Fullscreen and the look list have joined the bar in explore mode.
+      const targets = ['#bar button', '#bar .scrub', '#bar #fullscreen', '#bar #look-choice'];
       for (const selector of targets) {
         for (const element of await page.locator(selector).all()) {
           const b = await element.boundingBox();
           assert.ok(b !== null, `${selector} is shown`);
           if (size.touch) assert.ok(b.width >= 44 && b.height >= 44, `${selector}: ${b.width}x${b.height} CSS px`);
+          // Within the window, not cut off by the bar's edge.
+          assert.ok(b.x >= 0 && b.x + b.width <= size.viewport.width + 0.5 && b.y + b.height <= size.viewport.height + 0.5,
+            `${selector} at ${b.x},${b.y} inside the window`);
         }
       }
       const picture = await box(page, '#screen');
@@ -87,8 +96,11 @@ describe('the page on a phone and on a large screen', () => {
     test(`${size.name}: in fullscreen the button stays, as the way out`, { timeout: 60_000 }, async () => {
       const { context, page, errors } = await open(size, '#p=3000');
       await page.waitForFunction(() => window.retrace.explore?.period === 3000, null, { timeout: 30_000 });
+      // In explore mode the button is in the control bar, which a tap or a move brings back.
+      await wake(page, size);
       await page.locator('#fullscreen').click();
       await page.waitForFunction(() => document.fullscreenElement !== null, null, { timeout: 5_000 });
+      await wake(page, size);
       assert.equal(await page.locator('#fullscreen').isVisible(), true, 'visible in fullscreen');
       assert.equal(await page.locator('#fullscreen').innerText(), 'Exit fullscreen');
       await page.locator('#fullscreen').click();
