@@ -6,8 +6,8 @@
 #include "app/options.h"
 #include "app/startup_clock.h"
 
-extern "C" int retrace_play_in_window(const retrace::Options& options);
-extern "C" int retrace_explore_in_window(const retrace::Options& options, retrace::RunAhead& run_ahead);
+extern "C" [[gnu::visibility("hidden")]] int retrace_play_in_window(const retrace::Options& options);
+extern "C" [[gnu::visibility("hidden")]] int retrace_explore_in_window(const retrace::Options& options, retrace::RunAhead& run_ahead);
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "app/modules.h"
 #include "app/options.h"
 
-extern "C" int retrace_play_in_terminal(const retrace::Options& options);
-extern "C" int retrace_explore_in_terminal(const retrace::Options& options);
+extern "C" [[gnu::visibility("hidden")]] int retrace_play_in_terminal(const retrace::Options& options);
+extern "C" [[gnu::visibility("hidden")]] int retrace_explore_in_terminal(const retrace::Options& options);
 
 namespace {
 
