@@ -495,8 +495,9 @@ void print_explore_stats(const Pacing& pacing, double first_drawn_ms, std::vecto
 
 }  // namespace retrace
 
-// The module's entry point (see app/modules.h).
-extern "C" int retrace_explore_in_window(const retrace::Options& options, retrace::RunAhead& run_ahead) {
+// Called by the module's entry (app/window_module.cpp) with the request made into
+// options; kept out of the module's exported names.
+extern "C" [[gnu::visibility("hidden")]] int retrace_explore_in_window(const retrace::Options& options, retrace::RunAhead& run_ahead) {
   using namespace retrace;
   InterruptGuard interrupts;
   std::string error;

@@ -2,6 +2,6 @@
 
 namespace retrace {
 
-const std::chrono::steady_clock::time_point process_start_time = std::chrono::steady_clock::now();
+std::chrono::steady_clock::time_point process_start_time = std::chrono::steady_clock::now();
 
 }  // namespace retrace

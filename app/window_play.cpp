@@ -38,8 +38,9 @@ double process_cpu_seconds() {
 
 }  // namespace retrace
 
-// The module's entry point (see app/modules.h).
-extern "C" int retrace_play_in_window(const retrace::Options& options) {
+// Called by the module's entry (app/window_module.cpp) with the request made into
+// options; kept out of the module's exported names.
+extern "C" [[gnu::visibility("hidden")]] int retrace_play_in_window(const retrace::Options& options) {
   using namespace retrace;
   // Before the window shows, so that no interrupt finds the default action.
   InterruptGuard interrupts;

@@ -6,9 +6,4 @@
 file(GLOB RETRACE_PLAYER_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/../player/*.cpp)
 add_library(retrace_player STATIC ${RETRACE_PLAYER_SOURCES})
 target_include_directories(retrace_player PUBLIC ${RETRACE_ROOT})
-# How it links the show: as a plain library, unless the including build
-# links the show whole (the native program, whose modules call into it).
-if(NOT DEFINED RETRACE_SHOW_LINK)
-  set(RETRACE_SHOW_LINK retrace_show)
-endif()
-target_link_libraries(retrace_player PUBLIC ${RETRACE_SHOW_LINK})
+target_link_libraries(retrace_player PUBLIC retrace_show)

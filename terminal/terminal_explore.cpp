@@ -290,8 +290,9 @@ int TerminalExplorer::run(InputDecoder& decoder, std::vector<TermEvent> events) 
 
 }  // namespace retrace
 
-// The module's entry point (see app/modules.h).
-extern "C" int retrace_explore_in_terminal(const retrace::Options& options) {
+// Called by the module's entry (terminal/terminal_module.cpp) with the request made into
+// options; kept out of the module's exported names.
+extern "C" [[gnu::visibility("hidden")]] int retrace_explore_in_terminal(const retrace::Options& options) {
   using namespace retrace;
   std::unique_ptr<Script> script;
   std::string error;

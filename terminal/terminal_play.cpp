@@ -45,8 +45,9 @@ struct TerminalCounts {
 
 }  // namespace retrace
 
-// The module's entry point (see app/modules.h).
-extern "C" int retrace_play_in_terminal(const retrace::Options& options) {
+// Called by the module's entry (terminal/terminal_module.cpp) with the request made into
+// options; kept out of the module's exported names.
+extern "C" [[gnu::visibility("hidden")]] int retrace_play_in_terminal(const retrace::Options& options) {
   using namespace retrace;
   TtySession tty;
   std::string error;

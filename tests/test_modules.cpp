@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,6 +17,8 @@
 #include <vector>
 
 #include "app/modules.h"
+#include "platform/renderer_choice.h"
+#include "platform/screen_look.h"
 #include "test_capture_support.h"
 
 extern char** environ;
@@ -169,7 +172,7 @@ class ProgramCopy : public ::testing::Test {
   TempDir root_;
 };
 
-// The two ways into a module: a video render and the window.
+// The ways into a module: a video render, the window and the terminal.
 struct ModuleUse {
   const char* module;
   std::vector<std::string> args;
@@ -179,6 +182,7 @@ std::vector<ModuleUse> module_uses() {
 #ifdef RETRACE_WINDOW
   uses.push_back({window_module, {}});
 #endif
+  uses.push_back({terminal_module, {"--terminal"}});
   return uses;
 }
 
@@ -235,6 +239,67 @@ TEST_F(ProgramCopy, NeverLoadsAModuleFromTheWorkingDirectory) {
     EXPECT_NE(result.status, 99) << result.error_text;
     EXPECT_EQ(result.error_text.find("fixture module loaded"), std::string::npos) << result.error_text;
   }
+}
+
+// The interface number stands for one layout of what the program hands the
+// window and terminal modules. A change to a request under the same number
+// fails here; a new number needs its layouts in the tables.
+TEST(ModuleInterface, EachNumberPinsOneLayoutOfTheWindowRequest) {
+  struct Layout {
+    std::uint32_t interface;
+    std::size_t size, start_ns, key_periods, commands_path, key_count, start_period, look, renderer, fullscreen,
+        integer_scale, stats, has_start;
+  };
+  constexpr Layout layouts[] = {
+      {5, 40, 0, 8, 16, 24, 28, 32, 33, 34, 35, 36, 37},
+      {6, 40, 0, 8, 16, 24, 28, 32, 33, 34, 35, 36, 37},  // RunAhead gained the keyframes count
+  };
+  const Layout* pinned = nullptr;
+  for (const Layout& l : layouts) pinned = l.interface == module_interface ? &l : pinned;
+  ASSERT_NE(pinned, nullptr) << "interface " << module_interface << " has no layout in the table";
+  EXPECT_EQ(sizeof(WindowRequest), pinned->size);
+  EXPECT_EQ(offsetof(WindowRequest, start_ns), pinned->start_ns);
+  EXPECT_EQ(offsetof(WindowRequest, key_periods), pinned->key_periods);
+  EXPECT_EQ(offsetof(WindowRequest, commands_path), pinned->commands_path);
+  EXPECT_EQ(offsetof(WindowRequest, key_count), pinned->key_count);
+  EXPECT_EQ(offsetof(WindowRequest, start_period), pinned->start_period);
+  EXPECT_EQ(offsetof(WindowRequest, look), pinned->look);
+  EXPECT_EQ(offsetof(WindowRequest, renderer), pinned->renderer);
+  EXPECT_EQ(offsetof(WindowRequest, fullscreen), pinned->fullscreen);
+  EXPECT_EQ(offsetof(WindowRequest, integer_scale), pinned->integer_scale);
+  EXPECT_EQ(offsetof(WindowRequest, stats), pinned->stats);
+  EXPECT_EQ(offsetof(WindowRequest, has_start), pinned->has_start);
+  // The look and the renderer travel as their numbers: these are the numbers the module reads.
+  EXPECT_EQ(static_cast<int>(Look::sharp), 0);
+  EXPECT_EQ(static_cast<int>(Look::pixels), 1);
+  EXPECT_EQ(static_cast<int>(Look::crt), 2);
+  EXPECT_EQ(static_cast<int>(RendererChoice::automatic), 0);
+  EXPECT_EQ(static_cast<int>(RendererChoice::gl), 1);
+  EXPECT_EQ(static_cast<int>(RendererChoice::cpu), 2);
+}
+
+TEST(ModuleInterface, EachNumberPinsOneLayoutOfTheTerminalRequest) {
+  struct Layout {
+    std::uint32_t interface;
+    std::size_t size, key_periods, commands_path, drawing, key_count, start_period, look, stats, has_start, keep_open;
+  };
+  constexpr Layout layouts[] = {
+      {5, 40, 0, 8, 16, 24, 28, 32, 33, 34, 35},
+      {6, 40, 0, 8, 16, 24, 28, 32, 33, 34, 35},
+  };
+  const Layout* pinned = nullptr;
+  for (const Layout& l : layouts) pinned = l.interface == module_interface ? &l : pinned;
+  ASSERT_NE(pinned, nullptr) << "interface " << module_interface << " has no layout in the table";
+  EXPECT_EQ(sizeof(TerminalRequest), pinned->size);
+  EXPECT_EQ(offsetof(TerminalRequest, key_periods), pinned->key_periods);
+  EXPECT_EQ(offsetof(TerminalRequest, commands_path), pinned->commands_path);
+  EXPECT_EQ(offsetof(TerminalRequest, drawing), pinned->drawing);
+  EXPECT_EQ(offsetof(TerminalRequest, key_count), pinned->key_count);
+  EXPECT_EQ(offsetof(TerminalRequest, start_period), pinned->start_period);
+  EXPECT_EQ(offsetof(TerminalRequest, look), pinned->look);
+  EXPECT_EQ(offsetof(TerminalRequest, stats), pinned->stats);
+  EXPECT_EQ(offsetof(TerminalRequest, has_start), pinned->has_start);
+  EXPECT_EQ(offsetof(TerminalRequest, keep_open), pinned->keep_open);
 }
 
 }  // namespace
