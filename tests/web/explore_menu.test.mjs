@@ -168,14 +168,17 @@ describe('the control bar\'s More menu', () => {
 
   test('by the keyboard: Tab reaches More, Enter opens it, Escape closes it', { timeout: 120_000 }, async () => {
     const { context, page, errors } = await open(sizes[2], '#p=3000');
-    // Tab from the picture is the inspector's key; from a control of the bar
-    // it moves to the next.
-    await page.locator('#bar [data-act=back]').focus();
+    // Tab from the picture is the inspector's key: the bar is reached with
+    // Shift+Tab, and within it Tab and Shift+Tab move.
     let tabs = 0;
     while ((await focused(page)) !== 'More') {
-      assert.ok(++tabs <= 12, 'More within twelve Tabs');
-      await page.keyboard.press('Tab');
+      assert.ok(++tabs <= 12, 'More within twelve Shift+Tabs');
+      await page.keyboard.press('Shift+Tab');
     }
+    assert.equal((await state(page)).inspector, false, 'Shift+Tab moved the focus only');
+    await page.keyboard.press('Shift+Tab');
+    await page.keyboard.press('Tab');
+    assert.equal(await focused(page), 'More', 'Tab comes back to More');
     await page.keyboard.press('Enter');
     assert.equal((await state(page)).menu, true, 'Enter opens the menu');
     assert.equal(await focused(page), 'Inspector', 'on its first item');
