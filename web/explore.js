@@ -32,7 +32,7 @@
   const wheel_notch = 100;           // pixels of a wheel's delta that make one notch
   const min_text_css_px = 12;        // the overlay's glyphs are at least this tall
   const touch_bar_css_px = 52;       // a bar that holds touch targets of 44 CSS px
-  const touch_one_row_css_px = 520;  // narrower, a touch bar takes two rows: the scrub bar above
+  const one_row_css_px = 520;        // narrower, the bar takes two rows: the scrub bar above
 
   let page = null;  // page.js's hooks
   let ex = null;    // the explorer, once open
@@ -526,10 +526,11 @@
       this.ratio = ratio;
       this.unit = unit;
       const bar_h = this.M._explore_bar_height(w, h, unit);
-      const rows = touch && window.innerWidth < touch_one_row_css_px ? 2 : 1;
+      const rows = window.innerWidth < one_row_css_px ? 2 : 1;
       this.bar_rows = rows;
       this.bar.classList.toggle('two-rows', rows === 2);
-      this.bar_extra = touch ? Math.max(0, Math.min(h - bar_h, Math.round(rows * touch_bar_css_px * ratio) - bar_h)) : 0;
+      const row_h = touch ? Math.round(touch_bar_css_px * ratio) : bar_h;
+      this.bar_extra = Math.max(0, Math.min(h - bar_h, rows * row_h - bar_h));
       this.M._explore_view(w, h - this.bar_extra, unit);
       this.overlay.width = w;
       this.overlay.height = h;
