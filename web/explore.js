@@ -517,8 +517,9 @@
       const w = Math.round(window.innerWidth * ratio);
       const h = Math.round(window.innerHeight * ratio);
       const unit = Math.max(Math.ceil((min_text_css_px * ratio) / 8), Math.floor(h / 360));
-      // A touch screen's bar is taller than the player's: the player lays
-      // out over the window less the strip it grows by.
+      // A touch screen's bar, and a narrow window's of two rows, is taller
+      // than the player's: the player lays out over the window less the
+      // strip it grows by.
       const touch = window.matchMedia('(pointer: coarse)').matches;
       const view = `${w}x${h}x${unit}${touch ? 't' : ''}`;
       if (view === this.view) return;
