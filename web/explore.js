@@ -32,7 +32,7 @@
   const wheel_notch = 100;           // pixels of a wheel's delta that make one notch
   const min_text_css_px = 12;        // the overlay's glyphs are at least this tall
   const touch_bar_css_px = 52;       // a bar that holds touch targets of 44 CSS px
-  const touch_one_row_css_px = 520;  // narrower, a touch bar takes two rows: the scrub bar above
+  const one_row_css_px = 520;        // narrower, the bar takes two rows: the scrub bar above
 
   let page = null;  // page.js's hooks
   let ex = null;    // the explorer, once open
@@ -102,11 +102,40 @@
     pause: '<path d="M6 4h4v16H6zM14 4h4v16h-4z"/>',
     slower: '<path d="M4 11h16v2H4z"/>',
     faster: '<path d="M11 4h2v7h7v2h-7v7h-2v-7H4v-2h7z"/>',
+    more: '<path d="M10 4h4v4h-4zM10 10h4v4h-4zM10 16h4v4h-4z"/>',
   };
   const icon = (name) => `<svg viewBox="0 0 24 24" aria-hidden="true" focusable="false">${icons[name]}</svg>`;
 
   // The bar's buttons and the command each runs.
-  const bar_commands = { back: 'step -1', play: 'toggle-pause', forward: 'step 1', slower: 'slower', faster: 'faster' };
+  const bar_commands = { back: 'step -1', play: 'toggle-pause', forward: 'step 1', slower: 'slower', faster: 'faster',
+    inspector: 'inspector toggle', info: 'info toggle', save: 'screenshot', help: 'help toggle' };
+
+  // What the bar's More menu holds, for the actions a keyboard reaches by a
+  // key: [action, its name, its key, the player's state that shows it on].
+  const menu_items = [
+    ['inspector', 'Inspector', 'Tab', 'inspector'], ['info', 'Information', 'i', 'info'],
+    ['save', 'Save picture', 's', null], ['help', 'Keys and mouse', '?', 'help'],
+  ];
+
+  function make_menu() {
+    const menu = document.createElement('div');
+    menu.id = 'more-menu';
+    menu.hidden = true;
+    menu.setAttribute('role', 'menu');
+    menu.setAttribute('aria-label', 'More');
+    for (const [act, name, key, on] of menu_items) {
+      const item = document.createElement('button');
+      item.type = 'button';
+      item.dataset.act = act;
+      item.tabIndex = -1;
+      item.setAttribute('role', on === null ? 'menuitem' : 'menuitemcheckbox');
+      if (on !== null) item.setAttribute('aria-checked', 'false');
+      item.title = `${name} (${key})`;
+      item.textContent = name;
+      menu.append(item);
+    }
+    return menu;
+  }
 
   function make_bar(last) {
     const bar = document.createElement('div');
@@ -122,7 +151,9 @@
       <span class="where"></span>
       <button type="button" data-act="slower" aria-label="Slower" title="Slower ([)">${icon('slower')}</button>
       <span class="speed"></span>
-      <button type="button" data-act="faster" aria-label="Faster" title="Faster (])">${icon('faster')}</button>`;
+      <button type="button" data-act="faster" aria-label="Faster" title="Faster (])">${icon('faster')}</button>
+      <button type="button" class="more" aria-label="More" title="More" aria-haspopup="menu" aria-expanded="false"
+              aria-controls="more-menu">${icon('more')}</button>`;
     return bar;
   }
 
@@ -180,13 +211,14 @@
       this.wheel = 0;
       this.bar_hover = false;
       this.scrubbing = false;
+      this.menu_open = false;
 
       // What the tests read: where the player is and what it shows, with
       // the boxes of the overlay and of the page's elements in CSS pixels.
       this.state = {
         active: true, last: this.last, period: -1, frame: 0, playing: false, speed: 1,
         prepared: false, overlay: false, inspector: false, help: false, sections: this.sections,
-        info: [], roles: null, hover: '', messages: [], look: look, layout: null, saved: 0,
+        info: [], roles: null, hover: '', messages: [], look: look, layout: null, saved: 0, menu: false,
         // A command line, as a control or a script runs it; false for a bad one.
         command: (line) => this.input(null, () => this.command(line)),
         // A seek as a control asks for it (bench/web_seek.mjs).
@@ -229,7 +261,8 @@
       this.said = document.createElement('div');
       this.said.id = 'said';
       this.said.setAttribute('aria-live', 'polite');
-      document.body.append(this.overlay, this.help, this.bar, this.said);
+      this.menu = make_menu();
+      document.body.append(this.overlay, this.help, this.bar, this.menu, this.said);
       document.body.classList.add('exploring');
       page.canvas.title = 'A click plays or pauses';
 
@@ -249,15 +282,45 @@
       this.speed_label = this.bar.querySelector('.speed');
       this.play_button = this.bar.querySelector('[data-act=play]');
 
+      this.more = this.bar.querySelector('.more');
+
       this.bar.addEventListener('click', (event) => {
         const button = event.target.closest('button[data-act]');
         if (button) this.input(event, () => this.command(bar_commands[button.dataset.act]));
+        else if (event.target.closest('.more')) this.open_menu(!this.menu_open, event.detail === 0);
       });
       // A mouse press on the bar leaves the focus where it was, so that the
       // next Space still plays or pauses rather than pressing that button again.
-      this.bar.addEventListener('mousedown', (event) => {
-        if (event.target.closest('button, [role=slider]')) event.preventDefault();
+      for (const part of [this.bar, this.menu]) {
+        part.addEventListener('mousedown', (event) => {
+          if (event.target.closest('button, [role=slider]')) event.preventDefault();
+        });
+      }
+      // A choice from the menu runs the player's command and closes it; from
+      // the keyboard the focus goes back to the More button.
+      this.menu.addEventListener('click', (event) => {
+        const item = event.target.closest('button[data-act]');
+        if (!item) return;
+        const keyboard = event.detail === 0;
+        this.open_menu(false, keyboard);
+        this.input(event, () => this.command(bar_commands[item.dataset.act]));
       });
+      // The menu's own keys: up and down its items, Escape (and Tab) closes it.
+      this.menu.addEventListener('keydown', (event) => {
+        const items = [...this.menu.querySelectorAll('button')];
+        const at = items.indexOf(document.activeElement);
+        const to = { ArrowDown: at + 1, ArrowUp: at - 1, Home: 0, End: items.length - 1 }[event.key];
+        if (to !== undefined) items[(to + items.length) % items.length].focus();
+        else if (event.key === 'Escape' || event.key === 'Tab') this.open_menu(false, true);
+        else return;
+        if (event.key !== 'Tab') event.preventDefault();
+        event.stopPropagation();
+      });
+      // A press anywhere else closes the menu, and does what it does.
+      window.addEventListener('pointerdown', (event) => {
+        if (!this.menu_open || !(event.target instanceof Element)) return;
+        if (!event.target.closest('#more-menu, #bar .more')) this.open_menu(false, false);
+      }, true);
 
       // The scrub bar: a press or a drag seeks there. Pointer moves come at
       // most once per animation frame, so each one seeks at once.
@@ -349,7 +412,13 @@
     // again while the key is held. Keys with Ctrl or Meta, and unbound keys,
     // stay the browser's.
     key(event) {
-      if (event.isComposing || control_keeps(event)) return;  // an input method's keys are its own
+      if (event.isComposing) return;  // an input method's keys are its own
+      if (event.key === 'Escape' && this.menu_open) {
+        this.open_menu(false, this.menu.contains(document.activeElement) || document.activeElement === this.more);
+        event.preventDefault();
+        return;
+      }
+      if (control_keeps(event)) return;
       const s = this.player;
       if (event.key === 'Escape' && !s.help && !s.inspector) {
         // Nothing to close: the keys go back from a control to the picture;
@@ -363,6 +432,37 @@
       const bound = this.input(event, () => this.M.ccall('explore_key', 'boolean',
         ['string', 'number', 'boolean', 'number'], [event.key, modifiers(event), event.repeat, performance.now()]));
       if (bound) event.preventDefault();
+    }
+
+    // Opens or closes the More menu, above its button and inside the window.
+    // `keyboard`: opened from the keyboard the focus goes to its first item,
+    // closed back to the button; else no control keeps the focus.
+    open_menu(open, keyboard) {
+      this.menu_open = open;
+      this.state.menu = open;
+      this.menu.hidden = !open;
+      this.more.setAttribute('aria-expanded', String(open));
+      if (open) {
+        this.place_menu();
+        if (keyboard) this.menu.querySelector('button').focus();
+      } else if (keyboard) {
+        this.more.focus();
+      } else if (this.menu.contains(document.activeElement) || document.activeElement === this.more) {
+        document.activeElement.blur();
+      }
+      this.bar.classList.toggle('awake', open || this.bar.classList.contains('awake'));
+    }
+
+    place_menu() {
+      const button = this.more.getBoundingClientRect();
+      const bar = this.bar.getBoundingClientRect();
+      const ms = this.menu.style;
+      ms.fontSize = getComputedStyle(this.bar).getPropertyValue('--bar-font');
+      const width = this.menu.offsetWidth;
+      const height = this.menu.offsetHeight;
+      ms.left = `${Math.max(0, Math.min(window.innerWidth - width, button.right - width))}px`;
+      // Above the bar where there is room, else below it.
+      ms.top = `${bar.top >= height ? bar.top - height : Math.min(window.innerHeight - height, bar.bottom)}px`;
     }
 
     // Makes `period` the picture on the canvas and the border follow.
@@ -417,8 +517,9 @@
       const w = Math.round(window.innerWidth * ratio);
       const h = Math.round(window.innerHeight * ratio);
       const unit = Math.max(Math.ceil((min_text_css_px * ratio) / 8), Math.floor(h / 360));
-      // A touch screen's bar is taller than the player's: the player lays
-      // out over the window less the strip it grows by.
+      // A touch screen's bar, and a narrow window's of two rows, is taller
+      // than the player's: the player lays out over the window less the
+      // strip it grows by.
       const touch = window.matchMedia('(pointer: coarse)').matches;
       const view = `${w}x${h}x${unit}${touch ? 't' : ''}`;
       if (view === this.view) return;
@@ -426,10 +527,11 @@
       this.ratio = ratio;
       this.unit = unit;
       const bar_h = this.M._explore_bar_height(w, h, unit);
-      const rows = touch && window.innerWidth < touch_one_row_css_px ? 2 : 1;
+      const rows = window.innerWidth < one_row_css_px ? 2 : 1;
       this.bar_rows = rows;
       this.bar.classList.toggle('two-rows', rows === 2);
-      this.bar_extra = touch ? Math.max(0, Math.min(h - bar_h, Math.round(rows * touch_bar_css_px * ratio) - bar_h)) : 0;
+      const row_h = touch ? Math.round(touch_bar_css_px * ratio) : bar_h;
+      this.bar_extra = Math.max(0, Math.min(h - bar_h, rows * row_h - bar_h));
       this.M._explore_view(w, h - this.bar_extra, unit);
       this.overlay.width = w;
       this.overlay.height = h;
@@ -541,7 +643,12 @@
       const bar_font = `${Math.max(min_text_css_px, (bar.height / this.bar_rows) * 0.32)}px`;
       style.fontSize = bar_font;
       style.setProperty('--bar-font', bar_font);
-      this.bar.classList.toggle('awake', s.bar || this.bar_hover || this.scrubbing);
+      this.bar.classList.toggle('awake', s.bar || this.bar_hover || this.scrubbing || this.menu_open);
+      if (this.menu_open) this.place_menu();
+      for (const item of this.menu.querySelectorAll('[aria-checked]')) {
+        const on = String(!!s[menu_items.find((m) => m[0] === item.dataset.act)[3]]);
+        if (item.getAttribute('aria-checked') !== on) item.setAttribute('aria-checked', on);
+      }
 
       // The help where the player's layout puts it, in its text unit.
       const help_box = css(l.help);

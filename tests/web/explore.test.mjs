@@ -448,7 +448,7 @@ describe('explore mode in the browser', () => {
       const bar = page.locator('#bar');
       const labels = await bar.locator('button').evaluateAll((buttons) =>
         buttons.map((b) => b.getAttribute('aria-label') ?? b.textContent.trim()));
-      assert.deepEqual(labels, ['One period back', 'Play', 'One period forward', 'Slower', 'Faster', 'Fullscreen']);
+      assert.deepEqual(labels, ['One period back', 'Play', 'One period forward', 'Slower', 'Faster', 'More', 'Fullscreen']);
       const slider = bar.locator('[role=slider]');
       assert.equal(await slider.getAttribute('aria-valuenow'), '3000');
       // Where it is, in words for a reader and on the bar: period 3000 at 3000/70 s, in the sine warp.
