@@ -43,10 +43,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr auto flag_check = std::chrono::milliseconds(50);
-// Running ahead takes at most this much at a time, and leaves this much
-// before the next picture is due.
-constexpr auto prepare_slice = std::chrono::milliseconds(4);
-constexpr auto prepare_margin = std::chrono::milliseconds(2);
 constexpr auto picture_wait_limit = std::chrono::seconds(60);
 constexpr auto one_period = std::chrono::nanoseconds(ns_per_second / retraces_per_second);
 
@@ -502,13 +498,9 @@ extern "C" [[gnu::visibility("hidden")]] int retrace_explore_in_window(const ret
   InterruptGuard interrupts;
   std::string error;
   std::unique_ptr<Script> script;
-  if (!options.commands_path.empty()) {
-    std::string text;
-    if (!read_commands(options.commands_path, text, error)) {
-      std::fprintf(stderr, "retrace: %s\n", error.c_str());
-      return 1;
-    }
-    script = std::make_unique<Script>(commands_name(options.commands_path), text);
+  if (!load_commands(options.commands_path, script, error)) {
+    std::fprintf(stderr, "retrace: %s\n", error.c_str());
+    return 1;
   }
   SdlWindow window;
   window.set_look(options.look);

@@ -42,4 +42,13 @@ bool read_commands(const std::string& path, std::string& text, std::string& erro
 
 std::string commands_name(const std::string& path) { return path == "-" ? "commands" : path; }
 
+bool load_commands(const std::string& path, std::unique_ptr<Script>& script, std::string& error) {
+  script.reset();
+  if (path.empty()) return true;
+  std::string text;
+  if (!read_commands(path, text, error)) return false;
+  script = std::make_unique<Script>(commands_name(path), text);
+  return true;
+}
+
 }  // namespace retrace

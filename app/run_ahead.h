@@ -7,6 +7,7 @@
 // after the window opens lands at once.
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <thread>
@@ -15,6 +16,11 @@
 #include "runtime/seek_engine.h"
 
 namespace retrace {
+
+// Between pictures, explore mode's front ends run their engine ahead at most
+// this much at a time, and leave this much before the next picture is due.
+constexpr auto prepare_slice = std::chrono::milliseconds(4);
+constexpr auto prepare_margin = std::chrono::milliseconds(2);
 
 class RunAhead {
  public:

@@ -5,9 +5,19 @@
 #include <string>
 #include <vector>
 
+#include "platform/paced_display.h"
 #include "runtime/show_periods.h"
 
 namespace retrace {
+
+PacingStats pacing_stats(const RetraceStats& paced) {
+  PacingStats pacing;
+  pacing.retraces = paced.retraces;
+  pacing.missed = paced.missed;
+  pacing.mean_period_ns = static_cast<double>(paced.mean_period_ns);
+  pacing.worst_period_ns = static_cast<double>(paced.worst_period_ns);
+  return pacing;
+}
 
 namespace {
 

@@ -19,6 +19,11 @@ struct PacingStats {
   double worst_period_ns = 0;       // longest time between consecutive retraces
 };
 
+struct RetraceStats;
+
+// The pacing a PacedDisplay reports, as the table prints it.
+PacingStats pacing_stats(const RetraceStats& paced);
+
 // Writes the table of the periods `timer` timed to `out`. `pacing` is null
 // for the headless backend.
 void print_stats(std::FILE* out, const PeriodTimer& timer, const PacingStats* pacing);

@@ -109,12 +109,7 @@ extern "C" [[gnu::visibility("hidden")]] int retrace_play_in_window(const retrac
   window.close();
   show_thread.join();
   if (options.stats) {
-    const RetraceStats paced = display.stats();
-    PacingStats pacing;
-    pacing.retraces = paced.retraces;
-    pacing.missed = paced.missed;
-    pacing.mean_period_ns = static_cast<double>(paced.mean_period_ns);
-    pacing.worst_period_ns = static_cast<double>(paced.worst_period_ns);
+    const PacingStats pacing = pacing_stats(display.stats());
     print_stats(stderr, timer, &pacing);
     std::vector<LookCost> costs;
     for (Look look : all_looks) costs.push_back({look_name(look), window.draw_cost(look).frame_ns});

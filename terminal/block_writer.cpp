@@ -3,6 +3,8 @@
 #include <charconv>
 #include <optional>
 
+#include "text/utf8.h"
+
 namespace retrace {
 
 namespace {
@@ -19,25 +21,6 @@ void append_rgb(std::string& out, const Rgb& c) {
   append_number(out, c.g);
   out += ';';
   append_number(out, c.b);
-}
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x20 || c == 0x7f) c = U'?';  // never a control character
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 }  // namespace
@@ -86,7 +69,7 @@ void write_cells(const CellGrid& shown, const CellGrid& next, int origin_col, in
       if (plain)
         out += ' ';
       else if (cell.text != 0)
-        append_utf8(out, cell.text);
+        append_utf8(out, cell.text < 0x20 || cell.text == 0x7f ? U'?' : cell.text);  // never a control character
       else
         out += upper_half_block;
       cursor_row = row;

@@ -21,6 +21,7 @@
 
 #include "app/options.h"
 #include "app/player_screenshot.h"
+#include "app/run_ahead.h"
 #include "platform/colours.h"
 #include "player/layout.h"
 #include "player/player.h"
@@ -39,10 +40,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Running ahead takes at most this much at a time, and leaves this much
-// before the next picture is due.
-constexpr auto prepare_slice = std::chrono::milliseconds(4);
-constexpr auto prepare_margin = std::chrono::milliseconds(2);
 // The longest wait between looks at the signals.
 constexpr auto flag_check = std::chrono::milliseconds(100);
 
@@ -296,13 +293,9 @@ extern "C" [[gnu::visibility("hidden")]] int retrace_explore_in_terminal(const r
   using namespace retrace;
   std::unique_ptr<Script> script;
   std::string error;
-  if (!options.commands_path.empty()) {
-    std::string text;
-    if (!read_commands(options.commands_path, text, error)) {
-      std::fprintf(stderr, "retrace: %s\n", error.c_str());
-      return 1;
-    }
-    script = std::make_unique<Script>(commands_name(options.commands_path), text);
+  if (!load_commands(options.commands_path, script, error)) {
+    std::fprintf(stderr, "retrace: %s\n", error.c_str());
+    return 1;
   }
   TtySession tty;
   if (!tty.open(STDIN_FILENO, STDOUT_FILENO, true, error)) {

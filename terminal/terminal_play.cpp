@@ -185,12 +185,7 @@ extern "C" [[gnu::visibility("hidden")]] int retrace_play_in_terminal(const retr
   }
   if (!note.empty()) std::fprintf(stderr, "retrace: %s\n", note.c_str());
   if (options.stats) {
-    const RetraceStats paced = display.stats();
-    PacingStats pacing;
-    pacing.retraces = paced.retraces;
-    pacing.missed = paced.missed;
-    pacing.mean_period_ns = static_cast<double>(paced.mean_period_ns);
-    pacing.worst_period_ns = static_cast<double>(paced.worst_period_ns);
+    const PacingStats pacing = pacing_stats(display.stats());
     print_stats(stderr, timer, &pacing);
     std::fprintf(stderr,
                  "terminal: %s at %dx%d cells: %llu pictures written, %llu periods dropped (the terminal was "

@@ -9,6 +9,7 @@
 
 #include "app/raw_writer.h"
 #include "platform/headless.h"
+#include "runtime/seek_engine.h"
 #include "runtime/show.h"
 
 namespace retrace {
@@ -25,15 +26,21 @@ inline std::uint64_t digest_words(const std::uint8_t* data, std::size_t size, st
   return h;
 }
 
+// One period's raw record digested: its indices, then its palette words.
+inline std::uint64_t record_digest(const std::uint8_t* pixels, const std::uint8_t* dac) {
+  std::uint8_t palette[raw_palette_bytes];
+  raw_palette(dac, palette);
+  return digest_words(palette, raw_palette_bytes, digest_words(pixels, 64000, 0xCBF29CE484222325ull));
+}
+
+// The same for a picture the seek engine gives.
+inline std::uint64_t digest_of(const PeriodPicture& picture) {
+  return record_digest(picture.pixels.data(), picture.dac.data());
+}
+
 class DigestSink : public PeriodSink {
  public:
-  void period_image(const PeriodImage& image) override {
-    std::uint8_t palette[raw_palette_bytes];
-    raw_palette(image.dac, palette);
-    std::uint64_t h = digest_words(image.pixels, 64000, 0xCBF29CE484222325ull);
-    h = digest_words(palette, raw_palette_bytes, h);
-    digests.push_back(h);
-  }
+  void period_image(const PeriodImage& image) override { digests.push_back(record_digest(image.pixels, image.dac)); }
   std::vector<std::uint64_t> digests;
 };
 

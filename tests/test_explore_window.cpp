@@ -58,6 +58,18 @@ testing::PngContents wait_for_png(const std::string& path, Retrace& retrace) {
   return {};
 }
 
+// The name of the first retrace-NNNN.png that appears in `here`, or an empty
+// string when none does in time.
+std::string wait_for_saved(const TempDir& here) {
+  const auto until = std::chrono::steady_clock::now() + testing::prompt_limit;
+  while (std::chrono::steady_clock::now() < until) {
+    for (const std::string& name : here.names())
+      if (name.starts_with("retrace-")) return name;
+    std::this_thread::sleep_for(20ms);
+  }
+  return {};
+}
+
 // The saved file holds the period's picture exactly: its indices, its colour
 // table, and the screen's 5:6 pixel shape, as --screenshot writes it.
 void expect_period(const testing::PngContents& png, const RawStream& stream, std::uint32_t period) {
@@ -195,13 +207,7 @@ TEST_F(XvfbWindow, OnAGermanLayoutAltGrNineIsFaster) {
   std::this_thread::sleep_for(1000ms);
   press_keys(display_, window, {XK_space});
   ASSERT_EQ(type_character(display_, window, XK_s), 0);
-  std::string saved;
-  const auto until = std::chrono::steady_clock::now() + testing::prompt_limit;
-  while (saved.empty() && std::chrono::steady_clock::now() < until) {
-    for (const std::string& name : here.names())
-      if (name.starts_with("retrace-")) saved = name;
-    std::this_thread::sleep_for(20ms);
-  }
+  const std::string saved = wait_for_saved(here);
   ASSERT_FALSE(saved.empty()) << retrace.error_text();
   const int period = std::stoi(saved.substr(8, 4));
   EXPECT_GE(period, 3000 + 200) << "played at 4x for a second: " << saved;
@@ -234,13 +240,7 @@ TEST_F(XvfbWindow, HoldingSpacePlaysOnce) {
   }
   std::this_thread::sleep_for(500ms);
   press_keys(display_, window, {XK_space, XK_s});
-  std::string saved;
-  const auto until = std::chrono::steady_clock::now() + testing::prompt_limit;
-  while (saved.empty() && std::chrono::steady_clock::now() < until) {
-    for (const std::string& name : here.names())
-      if (name.starts_with("retrace-")) saved = name;
-    std::this_thread::sleep_for(20ms);
-  }
+  const std::string saved = wait_for_saved(here);
   ASSERT_FALSE(saved.empty()) << retrace.error_text();
   EXPECT_GE(std::stoi(saved.substr(8, 4)), 1 + 70) << "a 1.5 s hold and wait should have played on: " << saved;
   press_keys(display_, window, {XK_q});

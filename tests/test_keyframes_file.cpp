@@ -14,13 +14,6 @@
 namespace retrace {
 namespace {
 
-std::uint64_t digest_of(const PeriodPicture& picture) {
-  std::uint8_t palette[raw_palette_bytes];
-  raw_palette(picture.dac.data(), palette);
-  return digest_words(palette, raw_palette_bytes,
-                      digest_words(picture.pixels.data(), picture.pixels.size(), 0xCBF29CE484222325ull));
-}
-
 const std::vector<std::uint64_t>& stream() {
   static const std::vector<std::uint64_t> digests = show_digests({});
   return digests;

@@ -13,13 +13,6 @@
 namespace retrace {
 namespace {
 
-std::uint64_t digest_of(const PeriodPicture& picture) {
-  std::uint8_t palette[raw_palette_bytes];
-  raw_palette(picture.dac.data(), palette);
-  return digest_words(palette, raw_palette_bytes,
-                      digest_words(picture.pixels.data(), picture.pixels.size(), 0xCBF29CE484222325ull));
-}
-
 // The raw stream's digests of a run, made once per key list by playing it
 // straight through as --render does.
 const std::vector<std::uint64_t>& stream_digests(const std::vector<std::uint32_t>& keys) {

@@ -9,7 +9,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  check_builds, decode_png, first_difference, launch_browser, native, native_render, serve_site,
+  check_builds, decode_png, first_difference, launch_browser, native, native_render, open_explore, serve_site,
 } from './helpers.mjs';
 
 const period_ms = 1000 / 70;
@@ -37,12 +37,7 @@ after(async () => {
 });
 
 async function open(address, viewport = { width: 1280, height: 720 }) {
-  const page = await browser.newPage({ viewport, acceptDownloads: true });
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error));
-  await page.goto(url + address);
-  await page.waitForFunction(() => window.retrace.explore?.period >= 0, null, { timeout: 30_000 });
-  return { page, errors };
+  return open_explore(browser, url + address, { viewport, acceptDownloads: true });
 }
 
 const explore_state = (page) => page.evaluate(() => ({ ...window.retrace.explore, sections: undefined }));

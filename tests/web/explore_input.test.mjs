@@ -3,32 +3,14 @@
 // and where the focus goes after a click.
 
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
-import { check_builds, launch_browser, serve_site } from './helpers.mjs';
+import { open_explore, site_and_browser } from './helpers.mjs';
 
-let server;
-let url;
-let browser;
-
-before(async () => {
-  check_builds();
-  ({ server, url } = await serve_site());
-  browser = await launch_browser();
-});
-
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
+const web = site_and_browser();
 
 async function open(address, viewport = { width: 1280, height: 720 }) {
-  const page = await browser.newPage({ viewport, acceptDownloads: true });
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error));
-  await page.goto(url + address);
-  await page.waitForFunction(() => window.retrace.explore?.period >= 0, null, { timeout: 30_000 });
-  return { page, errors };
+  return open_explore(web.browser, web.url + address, { viewport, acceptDownloads: true });
 }
 
 const state = (page) => page.evaluate(() => {
@@ -166,10 +148,10 @@ describe('explore mode\'s input on the page', () => {
     });
 
   test('a tap on the picture shows the bar and neither plays nor pauses', { timeout: 120_000 }, async () => {
-    const page = await browser.newPage({ viewport: { width: 800, height: 600 }, hasTouch: true });
+    const page = await web.browser.newPage({ viewport: { width: 800, height: 600 }, hasTouch: true });
     const errors = [];
     page.on('pageerror', (error) => errors.push(error));
-    await page.goto(url + '#p=3000');
+    await page.goto(web.url + '#p=3000');
     await page.waitForFunction(() => window.retrace.explore?.period >= 0, null, { timeout: 30_000 });
     await page.waitForFunction(() => !document.getElementById('bar').classList.contains('awake'), null,
       { timeout: 10_000 });

@@ -7,32 +7,14 @@
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
-import { check_builds, launch_browser, root, serve_site } from './helpers.mjs';
+import { open_explore, root, site_and_browser } from './helpers.mjs';
 
-let server;
-let url;
-let browser;
-
-before(async () => {
-  check_builds();
-  ({ server, url } = await serve_site());
-  browser = await launch_browser();
-});
-
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
+const web = site_and_browser();
 
 async function open(address, viewport = { width: 1280, height: 720 }, deviceScaleFactor = 1) {
-  const page = await browser.newPage({ viewport, deviceScaleFactor });
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error));
-  await page.goto(url + address);
-  await page.waitForFunction(() => window.retrace.explore?.period >= 0, null, { timeout: 30_000 });
-  return { page, errors };
+  return open_explore(web.browser, web.url + address, { viewport, deviceScaleFactor });
 }
 
 const state = (page) => page.evaluate(() => ({ ...window.retrace.explore, sections: undefined }));

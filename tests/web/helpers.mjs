@@ -7,6 +7,7 @@ import zlib from 'node:zlib';
 import http from 'node:http';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { after, before } from 'node:test';
 import { chromium } from 'playwright-core';
 
 export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
@@ -56,6 +57,34 @@ export function serve_site(overrides = new Map()) {
   return new Promise((resolve) => {
     server.listen(0, '127.0.0.1', () => resolve({ server, url: `http://127.0.0.1:${server.address().port}/` }));
   });
+}
+
+// For a test file that opens pages of the built site: serves it and launches
+// Chromium before the file's tests, closes both after them. The object's `url`
+// and `browser` are set once the file's tests begin.
+export function site_and_browser() {
+  const web = {};
+  before(async () => {
+    check_builds();
+    ({ server: web.server, url: web.url } = await serve_site());
+    web.browser = await launch_browser();
+  });
+  after(async () => {
+    await web.browser?.close();
+    web.server?.close();
+  });
+  return web;
+}
+
+// A new page of `browser` at `address`, once explore mode has shown its
+// first picture; the page's uncaught errors are gathered in `errors`.
+export async function open_explore(browser, address, page_options) {
+  const page = await browser.newPage(page_options);
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error));
+  await page.goto(address);
+  await page.waitForFunction(() => window.retrace.explore?.period >= 0, null, { timeout: 30_000 });
+  return { page, errors };
 }
 
 export function launch_browser() {

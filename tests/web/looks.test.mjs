@@ -3,25 +3,12 @@
 // the crt look's lines and brightness, the 2D canvas fallback, the choice.
 
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
-import { check_builds, height, launch_browser, serve_site, width } from './helpers.mjs';
+import { height, site_and_browser, width } from './helpers.mjs';
 import { decode_rgb_png } from './screenshot_png.mjs';
 
-let server;
-let url;
-let browser;
-
-before(async () => {
-  check_builds();
-  ({ server, url } = await serve_site());
-  browser = await launch_browser();
-});
-
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
+const web = site_and_browser();
 
 // A boot screen with text on it; the page opens there paused (explore mode).
 const boot_period = 2300;
@@ -129,10 +116,10 @@ function evenness(shot, picture, r) {
 // The page opened at `period` in explore mode (paused): a screenshot, and
 // the exact picture #screen holds.
 async function screenshot_at(period, query, viewport) {
-  const page = await browser.newPage({ viewport });
+  const page = await web.browser.newPage({ viewport });
   const errors = [];
   page.on('pageerror', (error) => errors.push(error));
-  await page.goto(url + query + `#p=${period}`);
+  await page.goto(web.url + query + `#p=${period}`);
   await page.waitForFunction((p) => window.retrace.explore?.period === p && window.retrace.drawn === p, period,
     { timeout: 60_000, polling: 20 });
   // The buttons and bars over the picture are not the picture.
@@ -239,12 +226,12 @@ describe('the looks on the page', () => {
   }
 
   test('the look comes from ?look, else the last choice, and the control sets it', { timeout: 120_000 }, async () => {
-    const context = await browser.newContext({ viewport: { width: 1000, height: 700 } });
+    const context = await web.browser.newContext({ viewport: { width: 1000, height: 700 } });
     const errors = [];
     const open = async (query) => {
       const page = await context.newPage();
       page.on('pageerror', (error) => errors.push(error));
-      await page.goto(url + query);
+      await page.goto(web.url + query);
       await page.waitForFunction(() => window.retraceLooks !== undefined && window.retrace.drawn >= 0);
       return page;
     };

@@ -4,24 +4,11 @@
 // is room, and fullscreen has a visible way out.
 
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
-import { check_builds, launch_browser, serve_site } from './helpers.mjs';
+import { site_and_browser } from './helpers.mjs';
 
-let server;
-let url;
-let browser;
-
-before(async () => {
-  check_builds();
-  ({ server, url } = await serve_site());
-  browser = await launch_browser();
-});
-
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
+const web = site_and_browser();
 
 const sizes = [
   { name: 'phone upright', viewport: { width: 390, height: 844 }, touch: true, bar_below: true },
@@ -30,11 +17,11 @@ const sizes = [
 ];
 
 async function open(size, address) {
-  const context = await browser.newContext({ viewport: size.viewport, hasTouch: size.touch, isMobile: size.touch });
+  const context = await web.browser.newContext({ viewport: size.viewport, hasTouch: size.touch, isMobile: size.touch });
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error));
-  await page.goto(url + address);
+  await page.goto(web.url + address);
   return { context, page, errors };
 }
 
