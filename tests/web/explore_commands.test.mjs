@@ -9,37 +9,30 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { check_builds, launch_browser, native, root, serve_site } from './helpers.mjs';
+import { native, root, site_and_browser } from './helpers.mjs';
 
 const tour = path.join(root, 'tests/fixtures/tour.commands');
 
-let server;
-let url;
-let browser;
+const web = site_and_browser();
 let scratch;
 
-before(async () => {
-  check_builds();
-  ({ server, url } = await serve_site());
-  browser = await launch_browser();
+before(() => {
   scratch = mkdtempSync(path.join(os.tmpdir(), 'retrace-commands-'));
 });
 
-after(async () => {
-  await browser?.close();
-  server?.close();
+after(() => {
   if (scratch) rmSync(scratch, { recursive: true, force: true });
 });
 
 const commands_address = (text) => `?commands=${encodeURIComponent(`data:text/plain,${encodeURIComponent(text)}`)}`;
 
 async function open(address) {
-  const page = await browser.newPage({ viewport: { width: 1280, height: 720 }, acceptDownloads: true });
+  const page = await web.browser.newPage({ viewport: { width: 1280, height: 720 }, acceptDownloads: true });
   const errors = [];
   page.on('pageerror', (error) => errors.push(error));
   const downloads = [];
   page.on('download', (download) => downloads.push(download));
-  await page.goto(url + address);
+  await page.goto(web.url + address);
   await page.waitForFunction(() => window.retrace.explore?.period >= 0, null, { timeout: 30_000 });
   return { page, errors, downloads };
 }

@@ -11,23 +11,16 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { check_builds, decode_png, launch_browser, native, serve_site } from './helpers.mjs';
+import { decode_png, native, site_and_browser } from './helpers.mjs';
 
-let server;
-let url;
-let browser;
+const web = site_and_browser();
 let scratch;
 
-before(async () => {
-  check_builds();
-  ({ server, url } = await serve_site());
-  browser = await launch_browser();
+before(() => {
   scratch = mkdtempSync(path.join(os.tmpdir(), 'retrace-menu-'));
 });
 
-after(async () => {
-  await browser?.close();
-  server?.close();
+after(() => {
   if (scratch) rmSync(scratch, { recursive: true, force: true });
 });
 
@@ -38,12 +31,12 @@ const sizes = [
 ];
 
 async function open(size, address) {
-  const context = await browser.newContext({ viewport: size.viewport, hasTouch: size.touch, isMobile: size.touch,
+  const context = await web.browser.newContext({ viewport: size.viewport, hasTouch: size.touch, isMobile: size.touch,
     acceptDownloads: true });
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error));
-  await page.goto(url + address);
+  await page.goto(web.url + address);
   await page.waitForFunction(() => window.retrace.explore?.period >= 0, null, { timeout: 30_000 });
   return { context, page, errors };
 }
