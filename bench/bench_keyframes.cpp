@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/keyframes_file.h"
+#include "explore/keyframes_file.h"
 #include "runtime/seek_engine.h"
 
 namespace retrace {

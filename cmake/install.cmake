@@ -10,7 +10,7 @@ if(RETRACE_WINDOW)
 endif()
 install(TARGETS ${RETRACE_MODULES} LIBRARY DESTINATION ${RETRACE_MODULE_DIR}
         PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-# Explore mode's keyframes, made by this build (app/CMakeLists.txt) and
+# Explore mode's keyframes, made by this build (explore/CMakeLists.txt) and
 # looked up where the modules are.
 if(RETRACE_WINDOW)
   install(FILES ${RETRACE_KEYFRAMES} DESTINATION ${RETRACE_MODULE_DIR})

@@ -1,5 +1,5 @@
 # The program's version, worked out from the repository. Run as a script at
-# every build (app/CMakeLists.txt); it rewrites its outputs only when they
+# every build (cli/CMakeLists.txt); it rewrites its outputs only when they
 # change, so that a new commit costs one small compile and a link.
 #
 #   on a tag vX.Y.Z                 X.Y.Z
@@ -11,7 +11,7 @@
 #
 # In:  SOURCE_DIR, OUTPUT_DIR, PROJECT_VERSION, CHANGELOG_TEMPLATE, CONTACT (the changelog's author)
 # Out: OUTPUT_DIR/version.txt   the version alone, for the package
-#      OUTPUT_DIR/version.cpp   retrace::program_version (app/version.h)
+#      OUTPUT_DIR/version.cpp   retrace::program_version (cli/version.h)
 #      OUTPUT_DIR/changelog     the package's changelog entry for this build
 
 include(${CMAKE_CURRENT_LIST_DIR}/write_if_changed.cmake)
@@ -75,7 +75,7 @@ endif()
 write_if_changed("${OUTPUT_DIR}/version.txt" "${version}\n")
 string(CONCAT source
   "// Written at build time by cmake/version.cmake.\n"
-  "#include \"app/version.h\"\n\n"
+  "#include \"cli/version.h\"\n\n"
   "namespace retrace {\n\n"
   "const char program_version[] = \"${version}\";\n\n"
   "}  // namespace retrace\n")

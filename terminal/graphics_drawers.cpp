@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "app/palette.h"
+#include "capture/palette.h"
 #include "terminal/picture_drawer.h"
 
 namespace retrace {

@@ -19,13 +19,13 @@
 #include <string>
 #include <vector>
 
-#include "app/options.h"
-#include "app/player_screenshot.h"
-#include "app/run_ahead.h"
+#include "explore/player_screenshot.h"
+#include "explore/run_ahead.h"
 #include "platform/colours.h"
 #include "player/layout.h"
 #include "player/player.h"
 #include "player/script.h"
+#include "run/options.h"
 #include "runtime/seek_engine.h"
 #include "terminal/block_writer.h"
 #include "terminal/half_blocks.h"

@@ -1,7 +1,7 @@
-// The terminal module's entry points (app/modules.h): the program's plain
+// The terminal module's entry points (modules/modules.h): the program's plain
 // request made into the options that terminal play and explore mode take.
-#include "app/modules.h"
-#include "app/options.h"
+#include "modules/modules.h"
+#include "run/options.h"
 
 extern "C" [[gnu::visibility("hidden")]] int retrace_play_in_terminal(const retrace::Options& options);
 extern "C" [[gnu::visibility("hidden")]] int retrace_explore_in_terminal(const retrace::Options& options);

@@ -16,16 +16,16 @@
 #include <thread>
 #include <vector>
 
-#include "app/options.h"
-#include "app/stats.h"
+#include "pacing/paced_display.h"
+#include "pacing/picture_mailbox.h"
 #include "platform/colours.h"
-#include "platform/paced_display.h"
 #include "platform/period_timer.h"
+#include "run/options.h"
+#include "run/stats.h"
 #include "runtime/show.h"
 #include "terminal/capabilities.h"
 #include "terminal/input_decoder.h"
 #include "terminal/picture_drawer.h"
-#include "terminal/picture_mailbox.h"
 #include "terminal/terminal_io.h"
 #include "terminal/tty_session.h"
 
@@ -83,7 +83,10 @@ extern "C" [[gnu::visibility("hidden")]] int retrace_play_in_terminal(const retr
   // The show.
   MailboxPicture picture;
   bool have_picture = false;
-  PictureMailbox mailbox([] { TtySession::wake(); });
+  PictureMailbox mailbox([] {
+    TtySession::wake();
+    return true;
+  });
   PacedDisplay display(&mailbox);
   for (std::uint32_t period : options.key_periods) display.schedule_key(period);
   auto show = std::make_unique<Show>(display);
@@ -137,7 +140,7 @@ extern "C" [[gnu::visibility("hidden")]] int retrace_play_in_terminal(const retr
         redraw = true;
       }
     }
-    if (mailbox.take(picture, seen, counts.skipped)) {
+    if (mailbox.take(picture, seen, &counts.skipped)) {
       have_picture = true;
       redraw = true;
     }
@@ -158,7 +161,7 @@ extern "C" [[gnu::visibility("hidden")]] int retrace_play_in_terminal(const retr
     if (gone) break;
     if (show_ended && !options.keep_open) {
       // Whatever came after the last picture taken is in the mailbox still.
-      if (mailbox.take(picture, seen, counts.skipped)) continue;
+      if (mailbox.take(picture, seen, &counts.skipped)) continue;
       break;
     }
     if (!read_input(tty, decoder, -1, events)) {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/raw_writer.h"
+#include "capture/raw_writer.h"
 #include "platform/headless.h"
 #include "runtime/seek_engine.h"
 #include "runtime/show.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/raw_writer.h"
+#include "capture/raw_writer.h"
 #include "test_capture_support.h"
 #include "test_capture_synthetic.h"
 

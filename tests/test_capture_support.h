@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "app/options.h"
-#include "app/render.h"
+#include "capture/render.h"
+#include "cli/command_line.h"
+#include "run/options.h"
 
 namespace retrace::testing {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/keyframes_file.h"
+#include "explore/keyframes_file.h"
 #include "runtime/seek_engine.h"
 #include "runtime/show_periods.h"
 #include "tests/show_digest.h"

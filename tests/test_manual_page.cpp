@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/options.h"
+#include "cli/command_line.h"
 
 namespace {
 

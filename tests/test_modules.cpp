@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/modules.h"
+#include "modules/modules.h"
 #include "platform/renderer_choice.h"
 #include "platform/screen_look.h"
 #include "test_capture_support.h"

@@ -3,8 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "app/options.h"
-#include "app/output_format.h"
+#include "capture/output_format.h"
+#include "cli/command_line.h"
+#include "run/options.h"
 
 namespace retrace {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/png_file.h"
+#include "capture/png_file.h"
 #include "test_capture_support.h"
 #include "test_capture_synthetic.h"
 

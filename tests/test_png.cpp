@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/palette.h"
-#include "app/png_sequence_writer.h"
+#include "capture/palette.h"
+#include "capture/png_sequence_writer.h"
 #include "test_capture_support.h"
 #include "test_capture_synthetic.h"
 #include "test_png_reader.h"

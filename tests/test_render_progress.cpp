@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/progress.h"
+#include "capture/progress.h"
 
 namespace retrace {
 namespace {

@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
-#include "app/stats.h"
 #include "platform/headless.h"
+#include "run/stats.h"
 #include "runtime/show.h"
 
 namespace retrace {

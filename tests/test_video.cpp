@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/video_writer.h"
+#include "capture/video_writer.h"
 #include "test_capture_support.h"
 #include "test_capture_synthetic.h"
 #include "test_video_decoder.h"

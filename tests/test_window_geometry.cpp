@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "platform/sdl/sdl_window.h"
+#include "window/sdl_window.h"
 
 namespace retrace {
 namespace {

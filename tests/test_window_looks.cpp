@@ -13,11 +13,11 @@
 
 #include "platform/screen_geometry.h"
 #include "platform/screen_look.h"
-#include "platform/sdl/sdl_window.h"
-#include "tests/window_test_support.h"
 #include "player/layout.h"
 #include "runtime/show_periods.h"
 #include "test_capture_support.h"
+#include "tests/window_test_support.h"
+#include "window/sdl_window.h"
 
 namespace retrace::window_test {
 namespace {
@@ -369,7 +369,7 @@ TEST_P(Overlays, AreBlendedInOrderOneToOneAndUploadedOnlyWhenChanged) {
     close(to_parent[0]);
     setenv("DISPLAY", server.display().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
-    FrameMailbox mailbox;
+    PictureMailbox mailbox;
     SdlWindow window;
     if (presenter.sdl_renderer) window.use_sdl_renderer();
     window.set_renderer(presenter.renderer);
@@ -488,7 +488,7 @@ void shoot_each_look(const Xvfb& server, RendererChoice renderer, bool integer_s
     close(to_parent[0]);
     setenv("DISPLAY", server.display().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
-    FrameMailbox mailbox;
+    PictureMailbox mailbox;
     SdlWindow window;
     window.set_renderer(renderer);
     window.set_integer_scale(integer_scale);

@@ -4,7 +4,7 @@
 #ifdef RETRACE_WINDOW
 #include "tests/test_xvfb_support.h"
 
-#include "platform/sdl/sdl_window.h"
+#include "window/sdl_window.h"
 
 namespace retrace {
 namespace {
@@ -137,32 +137,6 @@ TEST_F(XvfbWindow, LosingTheDisplayEndsWithAMessageAndStatusOne) {
   EXPECT_FALSE(retrace.killed_by_signal());
   EXPECT_EQ(retrace.exit_status(), 1);
   EXPECT_NE(retrace.error_text().find("lost the display"), std::string::npos) << retrace.error_text();
-}
-
-// The mailbox between the show's thread and the window's.
-TEST(FrameMailbox, HandsOverOnlyTheLatestImageOnce) {
-  FrameMailbox mailbox;
-  FrameMailbox::Pixels pixels{};
-  FrameMailbox::Dac dac{};
-  std::uint64_t seen = 0;
-  EXPECT_FALSE(mailbox.take(pixels, dac, seen)) << "nothing posted yet";
-
-  std::vector<std::uint8_t> screen(64000), table(dac_entries * 3);
-  PeriodImage image;
-  image.pixels = screen.data();
-  image.dac = table.data();
-  for (std::uint8_t value : {1, 2}) {  // two periods before the window looks
-    screen[0] = value;
-    screen[63999] = static_cast<std::uint8_t>(value + 10);
-    table[767] = static_cast<std::uint8_t>(value + 20);
-    mailbox.period_image(image);
-  }
-  screen[0] = 99;  // the show's screen moves on; the posted copy must not
-  ASSERT_TRUE(mailbox.take(pixels, dac, seen));
-  EXPECT_EQ(pixels[0], 2);
-  EXPECT_EQ(pixels[63999], 12);
-  EXPECT_EQ(dac[767], 22);
-  EXPECT_FALSE(mailbox.take(pixels, dac, seen)) << "the same image twice";
 }
 
 }  // namespace

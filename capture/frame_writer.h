@@ -1,0 +1,34 @@
+#pragma once
+// One output of a render: takes the period images in order and leaves a
+// complete file in place, or nothing at all.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/vga_display.h"
+#include "run/options.h"
+
+namespace retrace {
+
+class FrameWriter {
+ public:
+  virtual ~FrameWriter() = default;
+  // Prepares the output (creates the temporary file). False: error() says why.
+  virtual bool open() = 0;
+  // Adds one period's image. False: error() says why; nothing more is written.
+  virtual bool write(const PeriodImage& image) = 0;
+  // Completes the output and puts it in place.
+  virtual bool finish() = 0;
+  // Abandons the output and removes whatever it wrote.
+  virtual void discard() = 0;
+  virtual const std::string& error() const = 0;
+  // The reader of standard output went away: not worth a message.
+  virtual bool reader_gone() const { return false; }
+  virtual std::uint64_t bytes_written() const = 0;
+};
+
+// The writer for options.render_path in options.render_format.
+std::unique_ptr<FrameWriter> make_frame_writer(const Options& options);
+
+}  // namespace retrace

@@ -1,0 +1,39 @@
+// retrace: plays the show in a window, or renders it headless.
+
+#include <cstdio>
+#include <string>
+
+#include "capture/render.h"
+#include "cli/command_line.h"
+#include "cli/command_run.h"
+#include "cli/front_ends.h"
+#include "cli/version.h"
+#include "run/options.h"
+
+int main(int argc, char** argv) {
+  retrace::Options options;
+  std::string error;
+  if (!retrace::parse_options(argc, argv, options, error)) {
+    std::fprintf(stderr, "retrace: %s\n%s", error.c_str(), retrace::usage_text());
+    return 2;
+  }
+  switch (options.mode) {
+    case retrace::Options::Mode::help:
+      std::fputs(retrace::usage_text(), stdout);
+      return 0;
+    case retrace::Options::Mode::version:
+      std::printf("retrace %s\n", retrace::program_version);
+      return 0;
+    case retrace::Options::Mode::render:
+      return retrace::render_show(options);
+    case retrace::Options::Mode::screenshot:
+      return retrace::render_screenshot(options);
+    case retrace::Options::Mode::play:
+      return options.terminal ? retrace::play_in_terminal(options) : retrace::play_in_window(options);
+    case retrace::Options::Mode::commands:
+      return retrace::run_commands(options);
+    case retrace::Options::Mode::explore:
+      return options.terminal ? retrace::explore_in_terminal(options) : retrace::explore_in_window(options);
+  }
+  return 1;
+}

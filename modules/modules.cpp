@@ -1,0 +1,112 @@
+#include "modules/modules.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+
+namespace retrace {
+
+ModulePlaces configured_module_places() { return {RETRACE_MODULE_DIR, RETRACE_MODULE_DIR_FROM_BINDIR}; }
+
+std::vector<std::string> module_directories(const std::string& executable_path, const ModulePlaces& places) {
+  std::vector<std::string> directories;
+  const auto add = [&](const std::filesystem::path& directory) {
+    // A relative directory would be taken from the working directory.
+    if (!directory.is_absolute()) return;
+    std::filesystem::path normal = directory.lexically_normal();
+    if (!normal.has_filename() && normal.has_relative_path()) normal = normal.parent_path();  // "dir/" -> "dir"
+    if (std::find(directories.begin(), directories.end(), normal.string()) == directories.end())
+      directories.push_back(normal.string());
+  };
+  const std::filesystem::path executable(executable_path);
+  if (executable.is_absolute()) {
+    add(executable.parent_path());
+    if (!places.installed_from_bindir.empty()) add(executable.parent_path() / places.installed_from_bindir);
+  }
+  add(places.installed_dir);
+  return directories;
+}
+
+std::string executable_path() {
+  char path[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+  // Unreadable (no /proc), or too long to have been read whole.
+  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof path) return {};
+  return std::string(path, static_cast<std::size_t>(length));
+}
+
+namespace {
+
+// The entry of a loaded module, once its interface is the program's.
+void* checked_entry(void* handle, const std::string& name, const char* entry, std::string& error) {
+  const auto* interface = static_cast<const std::uint32_t*>(dlsym(handle, module_interface_symbol));
+  if (interface == nullptr) {
+    error = name + " has no module interface version; this retrace needs interface " +
+            std::to_string(module_interface);
+    return nullptr;
+  }
+  if (*interface != module_interface) {
+    error = name + " was built for module interface " + std::to_string(*interface) + ", this retrace needs " +
+            std::to_string(module_interface);
+    return nullptr;
+  }
+  void* symbol = dlsym(handle, entry);
+  if (symbol == nullptr) error = name + " has no " + entry;
+  return symbol;
+}
+
+std::string joined(const std::vector<std::string>& items) {
+  std::string out;
+  for (const std::string& item : items) out += (out.empty() ? "" : ", ") + item;
+  return out.empty() ? "no directory" : out;
+}
+
+}  // namespace
+
+void* load_module_entry(const std::vector<std::string>& directories, const char* module, const char* entry,
+                        std::string& error) {
+  // A program that links the module itself (the tests do) has its entry
+  // already; the interface is checked in the object that holds it. Looking
+  // up what is loaded opens no file.
+  if (void* linked = dlsym(RTLD_DEFAULT, entry)) {
+    Dl_info info{};
+    void* handle = nullptr;
+    if (dladdr(linked, &info) != 0 && info.dli_fname != nullptr)
+      handle = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+    if (handle == nullptr) {
+      error = std::string("cannot tell which object holds ") + entry;
+      return nullptr;
+    }
+    void* symbol = checked_entry(handle, info.dli_fname, entry, error);
+    dlclose(handle);  // only gives back the reference taken just now
+    return symbol;
+  }
+  for (const std::string& directory : directories) {
+    const std::string path = directory + "/" + module;
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) continue;  // not in this one
+    // Never unloaded once in use: objects made by the module live until the
+    // program ends.
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+      const char* why = dlerror();
+      error = "cannot load " + path + ": " + (why != nullptr ? why : "unknown error");
+      return nullptr;
+    }
+    void* symbol = checked_entry(handle, path, entry, error);
+    if (symbol == nullptr) dlclose(handle);
+    return symbol;
+  }
+  error = std::string(module) + " is in none of: " + joined(directories);
+  return nullptr;
+}
+
+void* load_module_entry(const char* module, const char* entry, std::string& error) {
+  return load_module_entry(module_directories(executable_path(), configured_module_places()), module, entry, error);
+}
+
+}  // namespace retrace

@@ -1,0 +1,47 @@
+#pragma once
+// What a run of the program is asked for: where the pictures go, which keys
+// are pressed, how the window or the terminal draws. The show takes no input;
+// these belong to the port. The command line fills them (cli/command_line.h);
+// a module makes them again from the plain request it is handed.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "capture/output_format.h"
+#include "platform/renderer_choice.h"
+#include "platform/screen_look.h"
+#include "runtime/show_periods.h"
+
+namespace retrace {
+
+struct Options {
+  enum class Mode { play, explore, render, screenshot, commands, help, version } mode = Mode::play;
+  std::string render_path;                 // --render FILE ("-": standard output)
+  OutputFormat render_format = OutputFormat::raw;  // chosen from render_path's name
+  std::uint32_t screenshot_period = 0;     // --screenshot N FILE
+  std::string screenshot_path;
+  bool has_period_range = false;           // --periods A-B (inclusive)
+  std::uint32_t first_period = 0;
+  std::uint32_t last_period = show_last_period;
+  int scale = 0;                           // --scale N; 0 when not given
+  bool quiet = false;                      // --quiet: no progress display
+  std::vector<std::uint32_t> key_periods;  // --key-at N, repeatable
+  bool fullscreen = false;
+  std::string commands_path;               // --commands FILE ("-": standard input)
+  bool has_start = false;                  // --start N or m:ss.ss: explore opens paused there
+  std::uint32_t start_period = 0;
+  Look look = Look::sharp;                 // --look NAME: how the window draws the picture
+  bool integer_scale = false;              // --integer-scale: a whole multiple of 200 rows
+  RendererChoice renderer = RendererChoice::automatic;  // --renderer NAME: who draws the window's looks
+  bool stats = false;                      // --stats: work and pacing table after the run
+  bool terminal = false;                   // --terminal[=HOW]: play in the terminal it runs in
+  std::string terminal_drawing;            // HOW: blocks, sixel or kitty; empty: as the terminal answers
+  bool keep_open = false;                  // --keep-open: hold the last picture until q
+};
+
+// The last display period of the run the options ask for: the whole show, or
+// up to the first poll that finds a --key-at key.
+inline std::uint32_t run_last_period(const Options& options) { return run_last_period(options.key_periods); }
+
+}  // namespace retrace

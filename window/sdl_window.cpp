@@ -1,0 +1,498 @@
+#include "window/sdl_window.h"
+
+#include <SDL.h>
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+
+// Last: Xlib's macros (None, Status, ...) would clash with names above.
+#include <X11/Xlib.h>
+
+namespace retrace {
+
+// ---- SdlWindow
+
+bool wayland_reachable(const char* socket, const char* display, const char* runtime_dir) {
+  // As libwayland-client connects: a socket handed down by the compositor,
+  // or WAYLAND_DISPLAY (wayland-0 by default), which names an absolute path
+  // or a socket in XDG_RUNTIME_DIR.
+  if (socket != nullptr && *socket != '\0') return true;
+  if (display != nullptr && display[0] == '/') return true;
+  return runtime_dir != nullptr && runtime_dir[0] == '/';
+}
+
+// Xlib gives a program no way back from a lost server connection: its
+// handler for that may not return. So the program ends right here, with a
+// message of its own instead of Xlib's, and without the orderly shutdown that
+// would need the server. The show's thread goes down with the process.
+extern "C" int on_display_lost(Display*) {
+  static const char message[] = "retrace: lost the display: the X server connection closed\n";
+  [[maybe_unused]] const auto written = ::write(STDERR_FILENO, message, sizeof message - 1);
+  ::_exit(1);
+}
+
+namespace {
+XIOErrorHandler handler_before_window = nullptr;  // put back when the window closes
+bool display_lost_handler_set = false;
+
+// Whether the machine has a graphics device that OpenGL could draw with: a
+// DRM node (Mesa's drivers, virtual machines' GPUs), NVIDIA's own, or the
+// one Windows lends its Linux subsystem. Without one OpenGL can only be
+// drawn in software, and finding that out by making a context would cost
+// the first picture some 70 ms.
+bool graphics_device_present() {
+  if (access("/dev/nvidia0", F_OK) == 0 || access("/dev/dxg", F_OK) == 0) return true;
+  DIR* dri = opendir("/dev/dri");
+  if (dri == nullptr) return false;
+  bool found = false;
+  while (const dirent* entry = readdir(dri)) {
+    if (std::strncmp(entry->d_name, "card", 4) == 0 || std::strncmp(entry->d_name, "renderD", 7) == 0) found = true;
+  }
+  closedir(dri);
+  return found;
+}
+}  // namespace
+
+bool SdlWindow::open(bool fullscreen, PictureMailbox& mailbox, std::string& error) {
+  if (!open_window(fullscreen, error)) return false;
+  mailbox_ = &mailbox;
+  // One queued event is enough: the window takes whatever is newest when it
+  // wakes. The mailbox pushes it under its lock, so that close() cannot stop
+  // SDL meanwhile.
+  mailbox_->set_wake([type = wake_event_] {
+    SDL_Event event{};
+    event.type = type;
+    return SDL_PushEvent(&event) == 1;
+  });
+  return true;
+}
+
+bool SdlWindow::open(bool fullscreen, std::string& error) { return open_window(fullscreen, error); }
+
+bool SdlWindow::open_window(bool fullscreen, std::string& error) {
+  const auto fail = [&](const std::string& what) {
+    error = what;
+    close();
+    return false;
+  };
+  const auto sdl_error = [](const char* what) { return std::string(what) + ": " + SDL_GetError(); };
+  // The program handles SIGINT and SIGTERM itself (it must report them and
+  // exit non-zero); SDL would turn them into a quiet window close.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // The drivers someone asked for (SDL_VIDEODRIVER), before this program
+  // narrows the choice.
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  const std::string requested = asked != nullptr ? asked : "";
+  // Where no Wayland compositor can be reached, the Wayland library says so
+  // on standard error in words of its own when SDL tries it; so SDL tries
+  // every other driver in its usual order instead.
+  const bool narrowed = requested.empty() && !wayland_reachable(std::getenv("WAYLAND_SOCKET"),
+                                                                 std::getenv("WAYLAND_DISPLAY"),
+                                                                 std::getenv("XDG_RUNTIME_DIR"));
+  if (narrowed) {
+    std::string others;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+      const char* name = SDL_GetVideoDriver(i);
+      if (name == nullptr || std::strcmp(name, "wayland") == 0) continue;
+      if (!others.empty()) others += ',';
+      others += name;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, others.c_str());
+  }
+  const bool started = SDL_Init(SDL_INIT_VIDEO) == 0;
+  // Only this start is narrowed; a later one looks at the environment afresh.
+  if (narrowed) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  if (!started) return fail(SDL_GetError());
+  sdl_started_ = true;
+  // With no display SDL falls back to drivers that draw into memory only. A
+  // window nobody sees is no window, unless someone asked for exactly that.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+      requested.find(driver) == std::string::npos) {
+    return fail("no X11 or Wayland display answers");
+  }
+  if (driver != nullptr && std::strcmp(driver, "x11") == 0) {
+    handler_before_window = XSetIOErrorHandler(on_display_lost);
+    display_lost_handler_set = true;
+  }
+
+  // Three times the picture's 320 columns at 4:3 where the desktop has room,
+  // twice where it has not.
+  int width = 960, height = 720;
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && (usable.w < width || usable.h < height)) {
+    width = 640;
+    height = 480;
+  }
+  // Fullscreen, the window starts at the desktop's size too, so that it
+  // covers the screen even where no window manager carries out the request.
+  SDL_DisplayMode desktop;
+  if (fullscreen && SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
+    width = desktop.w;
+    height = desktop.h;
+  }
+  if (!make_presenter(fullscreen, width, height, error)) return fail(error);
+  SDL_SetWindowMinimumSize(window_, 160, 120);
+  if (fullscreen) SDL_ShowCursor(SDL_DISABLE);
+  SDL_ShowWindow(window_);
+
+  wake_event_ = SDL_RegisterEvents(1);
+  if (wake_event_ == static_cast<std::uint32_t>(-1)) return fail(sdl_error("cannot register an event"));
+  dirty_ = true;
+  return true;
+}
+
+bool SdlWindow::make_presenter(bool fullscreen, int width, int height, std::string& error) {
+  // Hidden until the presenter is made: making it may replace the window.
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
+  if (fullscreen) {
+    // The desktop's own mode, not a mode switch: the picture is letterboxed
+    // into whatever the monitor runs at.
+    flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  }
+  const auto open_plain = [&] {
+    window_ = SDL_CreateWindow("retrace", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (window_ == nullptr) error = std::string("cannot open a window: ") + SDL_GetError();
+    return window_ != nullptr;
+  };
+  std::string why_not_gl;
+  const bool no_device = renderer_choice_ == RendererChoice::automatic && !graphics_device_present();
+  if (no_device) drawer_reason_ = "no graphics device for OpenGL to draw with (/dev/dri), so it would be drawn in software";
+  if (!sdl_renderer_only_ && renderer_choice_ != RendererChoice::cpu && !no_device) {
+    // Nothing but colour: no depth or stencil buffer to allocate and clear.
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    window_ = SDL_CreateWindow("retrace", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                               flags | SDL_WINDOW_OPENGL);
+    std::string software;
+    const bool take_software = renderer_choice_ == RendererChoice::gl;
+    if (window_ != nullptr) presenter_ = make_gl_presenter(window_, take_software, why_not_gl, software);
+    else why_not_gl = SDL_GetError();
+    if (presenter_ != nullptr) {
+      drawer_reason_ = take_software ? "--renderer gl" : "OpenGL is drawn by the graphics hardware";
+      return true;
+    }
+    // Another presenter then gets a window of its own: one made for OpenGL
+    // may not take another kind of drawing.
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    if (!software.empty()) drawer_reason_ = why_not_gl + "; --renderer gl to use it";
+    else
+      std::fprintf(stderr, "retrace: no OpenGL 3.3 or OpenGL ES 3.0 for the window (%s); the processor draws the "
+                   "looks\n", why_not_gl.c_str());
+  }
+  if (!sdl_renderer_only_) {
+    if (!open_plain()) return false;
+    std::string why_not;
+    presenter_ = make_cpu_presenter(window_, why_not);
+    if (presenter_ != nullptr) {
+      if (renderer_choice_ == RendererChoice::cpu) drawer_reason_ = "--renderer cpu";
+      else if (drawer_reason_.empty()) drawer_reason_ = "no OpenGL (" + why_not_gl + ")";
+      return true;
+    }
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    std::fprintf(stderr, "retrace: the processor cannot draw into the window (%s); drawing with SDL's renderer, "
+                 "where the crt look shows as sharp\n", why_not.c_str());
+    drawer_reason_ = "the processor cannot draw into the window (" + why_not + ")";
+  } else {
+    drawer_reason_ = "asked for";
+  }
+  if (!open_plain()) return false;
+  presenter_ = make_sdl_presenter(window_, error);
+  return presenter_ != nullptr;
+}
+
+void SdlWindow::set_look(Look look) {
+  look_ = look;
+  dirty_ = true;
+}
+
+void SdlWindow::set_integer_scale(bool on) {
+  integer_scale_ = on;
+  dirty_ = true;
+}
+
+ScreenRect SdlWindow::picture_rect() const {
+  int w = 0, h = 0;
+  drawable_size(w, h);
+  return retrace::picture_rect(w, h, integer_scale_);
+}
+
+void SdlWindow::close() {
+  // First stop the show's thread from pushing events into a queue that is
+  // about to go away.
+  if (mailbox_ != nullptr) mailbox_->set_wake(nullptr);
+  mailbox_ = nullptr;
+  wake_event_ = 0;
+  overlays_.clear();
+  presenter_.reset();
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  window_ = nullptr;
+  if (sdl_started_) SDL_Quit();
+  sdl_started_ = false;
+  if (display_lost_handler_set) XSetIOErrorHandler(handler_before_window);
+  display_lost_handler_set = false;
+}
+
+namespace {
+
+// Keys that put nothing into the PC's keyboard buffer when pressed alone.
+bool is_modifier(SDL_Scancode code) {
+  switch (code) {
+    case SDL_SCANCODE_LSHIFT: case SDL_SCANCODE_RSHIFT: case SDL_SCANCODE_LCTRL: case SDL_SCANCODE_RCTRL:
+    case SDL_SCANCODE_LALT: case SDL_SCANCODE_RALT: case SDL_SCANCODE_LGUI: case SDL_SCANCODE_RGUI:
+    case SDL_SCANCODE_CAPSLOCK: case SDL_SCANCODE_NUMLOCKCLEAR: case SDL_SCANCODE_SCROLLLOCK:
+    case SDL_SCANCODE_MODE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+SdlWindow::Input SdlWindow::pump(int timeout_ms) {
+  Input input;
+  if (window_ == nullptr) return input;
+  SDL_Event event;
+  bool have = SDL_WaitEventTimeout(&event, timeout_ms) == 1;
+  for (; have; have = SDL_PollEvent(&event) == 1) {
+    switch (event.type) {
+      case SDL_QUIT:
+        input.closed = true;
+        break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) input.closed = true;
+        else dirty_ = true;  // resized, exposed, restored: draw again
+        break;
+      case SDL_KEYDOWN:
+        // Held keys repeat into the buffer as the PC's typematic did; a
+        // modifier alone is no key press there.
+        if (!is_modifier(event.key.keysym.scancode)) ++input.keys;
+        break;
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET:
+        renderer_reset(event.type == SDL_RENDER_DEVICE_RESET, input);
+        break;
+      default:
+        break;  // the mailbox's wake event and everything else
+    }
+  }
+  // A period that shows what the window shows already needs no drawing: the
+  // boot screen stands still for seconds at a time.
+  if (mailbox_ != nullptr && mailbox_->take(incoming_, seen_)) set_picture(incoming_.pixels.data(), incoming_.dac.data());
+  if (dirty_ && !input.lost && !draw()) input.lost = input.draw_failed = true;
+  return input;
+}
+
+namespace {
+
+Key key_of(SDL_Keycode code) {
+  if (code >= SDLK_F1 && code <= SDLK_F12) return static_cast<Key>(static_cast<int>(Key::f1) + (code - SDLK_F1));
+  switch (code) {
+    case SDLK_SPACE: return Key::space;
+    case SDLK_RETURN: case SDLK_KP_ENTER: return Key::enter;
+    case SDLK_TAB: return Key::tab;
+    case SDLK_BACKSPACE: return Key::backspace;
+    case SDLK_ESCAPE: return Key::escape;
+    case SDLK_RIGHT: return Key::right;
+    case SDLK_LEFT: return Key::left;
+    case SDLK_UP: return Key::up;
+    case SDLK_DOWN: return Key::down;
+    case SDLK_HOME: return Key::home;
+    case SDLK_END: return Key::end;
+    case SDLK_PAGEDOWN: return Key::page_down;
+    case SDLK_PAGEUP: return Key::page_up;
+    default: return Key::other;
+  }
+}
+
+// The characters of a text input event's UTF-8, one at a time.
+bool next_character(const char*& at, char32_t& c) {
+  const auto byte = [&](int i) { return static_cast<unsigned char>(at[i]); };
+  if (byte(0) == 0) return false;
+  int length = 1;
+  if (byte(0) < 0x80) c = byte(0);
+  else if ((byte(0) & 0xE0) == 0xC0) c = byte(0) & 0x1F, length = 2;
+  else if ((byte(0) & 0xF0) == 0xE0) c = byte(0) & 0x0F, length = 3;
+  else c = byte(0) & 0x07, length = 4;
+  for (int i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) {  // cut short: skip what there is
+      at += i;
+      c = 0xFFFD;
+      return true;
+    }
+    c = c << 6 | (byte(i) & 0x3F);
+  }
+  at += length;
+  return true;
+}
+
+}  // namespace
+
+SdlWindow::Input SdlWindow::poll(int timeout_ms, std::vector<WindowEvent>& events) {
+  Input input;
+  if (window_ == nullptr) return input;
+  // Mouse positions come in window coordinates; overlays are placed in
+  // drawable pixels, which differ on high-DPI screens.
+  int window_w = 1, window_h = 1, drawable_w = 1, drawable_h = 1;
+  SDL_GetWindowSize(window_, &window_w, &window_h);
+  drawable_size(drawable_w, drawable_h);
+  const auto to_drawable = [&](int x, int y, WindowEvent& e) {
+    e.x = window_w > 0 ? x * drawable_w / window_w : x;
+    e.y = window_h > 0 ? y * drawable_h / window_h : y;
+  };
+  if (!SDL_IsTextInputActive()) SDL_StartTextInput();  // characters as typed, on any layout
+  SDL_Event event;
+  bool have = SDL_WaitEventTimeout(&event, timeout_ms) == 1;
+  for (; have; have = SDL_PollEvent(&event) == 1) {
+    WindowEvent e;
+    switch (event.type) {
+      case SDL_QUIT:
+        input.closed = true;
+        break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+          input.closed = true;
+        } else if (event.window.event == SDL_WINDOWEVENT_LEAVE) {
+          e.kind = WindowEvent::Kind::mouse_left;
+          events.push_back(e);
+        } else {
+          dirty_ = true;
+        }
+        break;
+      case SDL_KEYDOWN: {
+        if (is_modifier(event.key.keysym.scancode)) break;
+        const SDL_Keymod mod = static_cast<SDL_Keymod>(event.key.keysym.mod);
+        e.kind = WindowEvent::Kind::key;
+        e.key = key_of(event.key.keysym.sym);
+        e.shift = (mod & KMOD_SHIFT) != 0;
+        e.ctrl = (mod & KMOD_CTRL) != 0;
+        e.alt = (mod & KMOD_LALT) != 0;  // AltGr (right Alt) makes characters
+        e.meta = (mod & KMOD_GUI) != 0;
+        e.repeat = event.key.repeat != 0;
+        // The text event that follows a key that types a character carries
+        // no repeat flag of its own: it takes the key's.
+        text_repeat_ = e.repeat;
+        events.push_back(e);
+        break;
+      }
+      case SDL_TEXTINPUT: {
+        const char* at = event.text.text;
+        WindowEvent t;
+        t.kind = WindowEvent::Kind::text;
+        t.repeat = text_repeat_;
+        // Space comes as its key already.
+        while (next_character(at, t.character))
+          if (t.character != U' ') events.push_back(t);
+        break;
+      }
+      case SDL_MOUSEMOTION:
+        e.kind = WindowEvent::Kind::mouse_move;
+        to_drawable(event.motion.x, event.motion.y, e);
+        events.push_back(e);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        if (event.button.button != SDL_BUTTON_LEFT) break;
+        e.kind = event.type == SDL_MOUSEBUTTONDOWN ? WindowEvent::Kind::mouse_down : WindowEvent::Kind::mouse_up;
+        to_drawable(event.button.x, event.button.y, e);
+        events.push_back(e);
+        break;
+      case SDL_MOUSEWHEEL:
+        e.kind = WindowEvent::Kind::wheel;
+        e.wheel = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+        // Ctrl or Meta with the wheel is a zoom elsewhere; the player leaves it alone.
+        e.ctrl = (SDL_GetModState() & KMOD_CTRL) != 0;
+        e.meta = (SDL_GetModState() & KMOD_GUI) != 0;
+        if (e.wheel != 0) events.push_back(e);
+        break;
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET:
+        renderer_reset(event.type == SDL_RENDER_DEVICE_RESET, input);
+        break;
+      default:
+        break;
+    }
+  }
+  return input;
+}
+
+void SdlWindow::renderer_reset(bool device, Input& input) {
+  // A device reset takes every texture, the overlays' too; a targets reset
+  // only what was drawn into them (the enlarged picture).
+  if (device && !presenter_->remake(error_)) input.lost = true;
+  picture_changed_ = dirty_ = true;
+}
+
+bool SdlWindow::draw_if_needed() { return !dirty_ || draw(); }
+
+void SdlWindow::set_picture(const std::uint8_t* pixels, const std::uint8_t* dac) {
+  if (std::memcmp(pixels_.data(), pixels, pixels_.size()) == 0 && std::memcmp(dac_.data(), dac, dac_.size()) == 0)
+    return;
+  std::memcpy(pixels_.data(), pixels, pixels_.size());
+  std::memcpy(dac_.data(), dac, dac_.size());
+  picture_changed_ = dirty_ = true;
+}
+
+void SdlWindow::set_overlays(const std::vector<OverlayImage>& overlays) {
+  overlays_ = overlays;
+  dirty_ = true;
+}
+
+void SdlWindow::set_fullscreen(bool on) {
+  if (window_ == nullptr) return;
+  SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  dirty_ = true;
+}
+
+bool SdlWindow::fullscreen() const {
+  return window_ != nullptr && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+void SdlWindow::set_cursor_visible(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+
+void SdlWindow::drawable_size(int& width, int& height) const {
+  width = height = 0;
+  if (presenter_ != nullptr) presenter_->output_size(width, height);
+}
+
+void SdlWindow::wake() const {
+  if (wake_event_ == 0) return;
+  SDL_Event event{};
+  event.type = wake_event_;
+  SDL_PushEvent(&event);
+}
+
+bool SdlWindow::draw() {
+  const auto start = std::chrono::steady_clock::now();
+  PresentFrame frame;
+  frame.pixels = pixels_.data();
+  frame.dac = dac_.data();
+  frame.picture_changed = picture_changed_;
+  frame.look = look_;
+  frame.integer_scale = integer_scale_;
+  frame.overlays = &overlays_;
+  if (!presenter_->draw(frame, error_)) return false;
+  picture_changed_ = dirty_ = false;
+  if (first_drawn_ == std::chrono::steady_clock::time_point{}) first_drawn_ = std::chrono::steady_clock::now();
+
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
+  costs_[static_cast<std::size_t>(look_)].frame_ns.push_back(
+      static_cast<std::uint32_t>(std::min<std::int64_t>(ns.count(), UINT32_MAX)));
+  return true;
+}
+
+}  // namespace retrace

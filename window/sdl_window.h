@@ -1,0 +1,160 @@
+#pragma once
+// The window backend. The show runs on a thread of its own against
+// SdlDisplay, which paces its retraces on a steady 70 Hz clock and hands every
+// period's image to a PictureMailbox. The main thread runs SdlWindow, which owns
+// every SDL call: it handles input and draws the latest image whenever the
+// monitor takes one. The monitor's refresh never paces the show: on a 60 Hz
+// monitor some of the 70 periods a second are simply never drawn.
+//
+// This header needs no SDL headers, so the geometry and the retrace grid can be
+// tested in any build.
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "pacing/paced_display.h"
+#include "pacing/picture_mailbox.h"
+#include "platform/overlay.h"
+#include "platform/renderer_choice.h"
+#include "platform/retrace_grid.h"
+#include "platform/screen_geometry.h"
+#include "platform/screen_look.h"
+#include "platform/vga_display.h"
+#include "platform/window_events.h"
+#include "window/presenter.h"
+
+struct SDL_Window;
+
+namespace retrace {
+
+// The platform for the window: the shared display state, with retraces paced
+// on the 70 Hz grid of a steady clock.
+class SdlDisplay : public PacedDisplay {
+ public:
+  explicit SdlDisplay(PictureMailbox& mailbox) : PacedDisplay(&mailbox) {}
+};
+
+// Whether a Wayland compositor could be reached at all, from the values of
+// WAYLAND_SOCKET, WAYLAND_DISPLAY and XDG_RUNTIME_DIR (null: not set).
+bool wayland_reachable(const char* socket, const char* display, const char* runtime_dir);
+
+// What drawing the window cost, for one look: the time from the start of a
+// draw to the picture shown (the swap, with the driver's work finished), for
+// each frame drawn with it, in order. Room for a long run is kept from the
+// start, so that recording does not allocate while the show plays.
+struct DrawCost {
+  std::vector<std::uint32_t> frame_ns;
+  DrawCost() { frame_ns.reserve(1 << 14); }
+};
+
+// The window and what draws into it (window/presenter.h). Every call
+// on the thread that opened it (SDL's video calls belong to one thread).
+class SdlWindow {
+ public:
+  SdlWindow() = default;
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
+  ~SdlWindow() { close(); }
+
+  // Starts SDL video and opens the window. On failure returns false with
+  // `error` saying why, and leaves nothing open. With a mailbox, pump() shows
+  // its latest image; without, the caller hands pictures in with
+  // set_picture().
+  bool open(bool fullscreen, PictureMailbox& mailbox, std::string& error);
+  bool open(bool fullscreen, std::string& error);
+  // Destroys the window and stops SDL; the mailbox no longer wakes anything.
+  void close();
+  bool is_open() const { return window_ != nullptr; }
+
+  // How the picture is drawn; any time, before or after open.
+  void set_look(Look look);
+  Look look() const { return look_; }
+  void set_integer_scale(bool on);
+  bool integer_scale() const { return integer_scale_; }
+  // Before open: who draws the looks (platform/renderer_choice.h).
+  void set_renderer(RendererChoice choice) { renderer_choice_ = choice; }
+  // Before open: draw with SDL's renderer even where OpenGL would do (for
+  // tests of that path).
+  void use_sdl_renderer() { sdl_renderer_only_ = true; }
+
+  struct Input {
+    int keys = 0;         // key presses
+    bool closed = false;  // the user closed the window
+    bool lost = false;    // the display has gone, or drawing failed; error() says how
+    bool draw_failed = false;  // lost because drawing failed (the display may still be there)
+  };
+  // Waits up to timeout_ms for input or a new image, handles everything that
+  // is queued, and draws the latest image if the window needs it.
+  Input pump(int timeout_ms);
+  const std::string& error() const { return error_; }
+
+  // For a caller that runs its own loop (explore mode): waits up to
+  // timeout_ms for input, handles everything queued and appends what the
+  // user did to `events`; then draw_if_needed() draws.
+  Input poll(int timeout_ms, std::vector<WindowEvent>& events);
+  bool draw_if_needed();
+  // The picture to show: 64,000 palette indices and the 256 x 3 6-bit levels.
+  void set_picture(const std::uint8_t* pixels, const std::uint8_t* dac);
+  // Images drawn over everything, in order, until the next call.
+  void set_overlays(const std::vector<OverlayImage>& overlays);
+  void set_fullscreen(bool fullscreen);
+  bool fullscreen() const;
+  void set_cursor_visible(bool visible);
+  // The drawable's size in pixels (larger than the window's on high-DPI
+  // screens), where overlays are placed, and where on it the picture goes;
+  // 0 x 0 before open.
+  void drawable_size(int& width, int& height) const;
+  ScreenRect picture_rect() const;
+  // Wakes a poll() that is waiting, from any thread, while the window is open.
+  void wake() const;
+
+  // How the window draws ("OpenGL 3.3 core (...)"), what each look cost, and
+  // how many overlay images went up (an unchanged one does not).
+  // With why it draws so: "the processor, ...: OpenGL here is drawn in
+  // software (llvmpipe ...)".
+  std::string drawer() const {
+    return presenter_ != nullptr ? presenter_->description() + ": " + drawer_reason_ : std::string();
+  }
+  // When the first picture was shown; the clock's epoch before.
+  std::chrono::steady_clock::time_point first_drawn() const { return first_drawn_; }
+  const DrawCost& draw_cost(Look look) const { return costs_[static_cast<std::size_t>(look)]; }
+  std::uint64_t overlay_uploads() const { return presenter_ != nullptr ? presenter_->overlay_uploads() : 0; }
+
+ private:
+  bool open_window(bool fullscreen, std::string& error);
+  bool make_presenter(bool fullscreen, int width, int height, std::string& error);
+  bool draw();
+  // The renderer lost what it had drawn into (`device`: all its textures
+  // too): remade, and the picture drawn again.
+  void renderer_reset(bool device, Input& input);
+
+  PictureMailbox* mailbox_ = nullptr;
+  bool text_repeat_ = false;  // the last key press's repeat flag, for its text
+  SDL_Window* window_ = nullptr;
+  std::unique_ptr<Presenter> presenter_;
+  bool sdl_started_ = false;
+  bool sdl_renderer_only_ = false;
+  RendererChoice renderer_choice_ = RendererChoice::automatic;
+  std::string drawer_reason_;
+  std::chrono::steady_clock::time_point first_drawn_{};
+  bool dirty_ = true;            // the window must be drawn again
+  bool picture_changed_ = true;  // the presenter has not had this picture yet
+  Look look_ = Look::sharp;
+  bool integer_scale_ = false;
+  std::uint32_t wake_event_ = 0;
+  std::uint64_t seen_ = 0;
+  std::array<std::uint8_t, 64000> pixels_{};
+  std::array<std::uint8_t, dac_entries * 3> dac_{};
+  MailboxPicture incoming_;
+  std::string error_;
+  std::vector<OverlayImage> overlays_;
+  std::array<DrawCost, all_looks.size()> costs_{};
+};
+
+}  // namespace retrace
