@@ -27,8 +27,9 @@ target_compile_options(retrace_exact INTERFACE -ffp-contract=off -fno-fast-math
   $<$<CXX_COMPILER_ID:Clang>:-fconstexpr-steps=268435456>)
 
 # Every subsystem, and the platform layer that knows no backend. Each folder
-# is globbed so that adding a file needs no edit here; backends live in
-# folders of their own below platform/ and are not globbed.
+# is exactly this library and globbed whole, so that adding a file needs no
+# edit here; a backend lives in the folder of the front end that uses it
+# (window/, terminal/, web/).
 file(GLOB RETRACE_SHOW_SOURCES CONFIGURE_DEPENDS
   ${RETRACE_ROOT}/runtime/*.cpp ${RETRACE_ROOT}/platform/*.cpp ${RETRACE_ROOT}/text/*.cpp
   ${RETRACE_ROOT}/tables/*.cpp ${RETRACE_ROOT}/effects/*.cpp ${RETRACE_ROOT}/objects/*.cpp)

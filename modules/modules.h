@@ -32,7 +32,7 @@ class RunAhead;
 // What the program hands the modules' entry points: plain data of fixed
 // layout, so that nothing of either side's build (a library's class layout,
 // the program's options) has to match the other's. Each module links the
-// show and the program's parts it uses itself and calls nothing back; its
+// show and the rooms it uses itself and calls nothing back; its
 // entry makes the request into options. Strings are the program's own,
 // valid for the call; a null commands_path means no --commands.
 struct WindowRequest {
@@ -65,7 +65,7 @@ using TerminalEntry = int (*)(const TerminalRequest* request);
 // Explore mode in the window also takes the seek engine the program started
 // running ahead before it loaded the module (explore/run_ahead.h). RunAhead and
 // the SeekEngine it holds are the one exception to plain data: both sides
-// build them from the same static libraries (retrace_app, retrace_show) of
+// build them from the same static libraries (retrace_explore, retrace_show) of
 // the same build, which the interface number stands for.
 using WindowExploreEntry = int (*)(const WindowRequest* request, RunAhead* run_ahead);
 
