@@ -80,7 +80,7 @@ describe('keyframes', () => {
       }
     });
 
-  test('the first load stays under 250 KB and fetches no keyframe; a link adds at most 100 KB',
+  test('the first load stays under 250 KB and fetches no keyframe; a link fetches at most 100 KB more',
     { timeout: 60_000 }, async (t) => {
       // Each file once: the test server forbids caching, so the looks'
       // worker fetches again what the page has.
@@ -92,15 +92,22 @@ describe('keyframes', () => {
       t.diagnostic(`first load: ${first} bytes in ${watching.fetched.length} files`);
       assert.ok(first <= 250_000, `the first load is ${first} bytes`);
       assert.deepEqual(watching.fetched.filter((f) => f.name.includes('/keyframes/')), [], 'no keyframe for watching');
+      const watched = new Set(watching.fetched.map((f) => f.name));
       await watching.context.close();
 
+      // Everything a link fetches that watching did not: its keyframe, and
+      // whatever else explore mode would load.
       let largest = 0;
       for (const period of [2437, 4948, last]) {
         const link = await open(`#p=${period}`);
         await link.page.waitForTimeout(300);
-        const extra = total(link.fetched.filter((f) => f.name.includes('/keyframes/')));
+        const more = link.fetched.filter((f) => !watched.has(f.name));
+        const extra = total(more);
+        const names = [...new Set(more.map((f) => f.name))].join(', ');
         largest = Math.max(largest, extra);
-        assert.ok(extra > 0 && extra <= 100_000, `#p=${period}: ${extra} bytes for its keyframe`);
+        assert.ok(more.some((f) => f.name.includes('/keyframes/') && f.name.endsWith('.state.gz')),
+          `#p=${period}: its keyframe among what it fetched more (${names})`);
+        assert.ok(extra <= 100_000, `#p=${period}: ${extra} bytes more than watching's first load (${names})`);
         await link.context.close();
       }
       t.diagnostic(`the most a link fetched more: ${largest} bytes`);
