@@ -38,6 +38,7 @@ async function open(address, route = null) {
   const requested = [];  // the paths asked for, at once
   page.on('pageerror', (error) => errors.push(error));
   page.on('request', (request) => requested.push(new URL(request.url()).pathname));
+  let counted = 0;       // requests finished or failed, and counted in `fetched` if they came in
   page.on('requestfinished', async (request) => {
     try {
       const response = await request.response();
@@ -45,11 +46,17 @@ async function open(address, route = null) {
     } catch {
       // the page closed first: nothing more to count
     }
+    counted += 1;
   });
+  page.on('requestfailed', () => { counted += 1; });
   await page.goto(url + address);
   await page.waitForFunction(() => window.retrace.explore?.period >= 0 || window.retrace.running, null,
     { timeout: 60_000 });
-  return { context, page, errors, fetched, requested };
+  // Resolves once every request so far has come in whole and been counted.
+  const settled = async () => {
+    while (counted < requested.length) await new Promise((resolve) => setTimeout(resolve, 20));
+  };
+  return { context, page, errors, fetched, requested, settled };
 }
 
 const canvas_digest = (page) => page.evaluate(() => window.retrace.canvasDigest());
@@ -88,6 +95,7 @@ describe('keyframes', () => {
       const watching = await open('');
       await watching.page.waitForFunction(() => window.retrace.drawn >= 0);
       await watching.page.waitForTimeout(300);  // the looks' worker and whatever else comes after the start
+      await watching.settled();
       const first = total(watching.fetched);
       t.diagnostic(`first load: ${first} bytes in ${watching.fetched.length} files`);
       assert.ok(first <= 250_000, `the first load is ${first} bytes`);
@@ -101,6 +109,7 @@ describe('keyframes', () => {
       for (const period of [2437, 4948, last]) {
         const link = await open(`#p=${period}`);
         await link.page.waitForTimeout(300);
+        await link.settled();
         const more = link.fetched.filter((f) => !watched.has(f.name));
         const extra = total(more);
         const names = [...new Set(more.map((f) => f.name))].join(', ');
