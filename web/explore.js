@@ -41,7 +41,7 @@
   const soon = (task) => page.soon(task);
 
   // The period a fragment asks for (web/link.js), within the show once
-  // the player's program has told its length: null without '#p='. A link
+  // the program has told its length: null without '#p='. A link
   // that cannot be taken as it is says so on the screen.
   function asked_period(hash, M) {
     const asked = RetraceLink.period(hash, M._explore_last_period() >>> 0);
@@ -745,7 +745,7 @@
 
   // Opens explore mode at `period`, playing or paused; the play under way,
   // if any, ends first. `period` is a number, or a function that reads it
-  // from the player's program once that has loaded (a link, which needs
+  // from the program once that has loaded (a link, which needs
   // the show's length).
   let opening = null;
   function open(period, playing) {

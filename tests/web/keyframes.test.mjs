@@ -126,7 +126,7 @@ describe('keyframes', () => {
     const { context, page, errors } = await open('#p=0');
     await page.waitForFunction(() => window.retrace.explore.prepared, null, { timeout: 120_000, polling: 50 });
     const result = await page.evaluate(async () => {
-      const M = await window.RetraceExplore.program();  // the player's program, whose engine keeps them
+      const M = await window.RetraceExplore.program();  // the page's program, whose engine keeps them
       const { periods } = await (await fetch('keyframes/index.json')).json();
       const differ = [];
       for (const period of periods) {
