@@ -1,7 +1,6 @@
 #include "player/transport.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "platform/retrace_grid.h"
 #include "runtime/show_periods.h"
@@ -142,11 +141,13 @@ std::string period_time_text(std::uint32_t period) {
   // Hundredths of a second, rounded down, so that a period never shows a time
   // later than its own start.
   const std::uint64_t hundredths = std::uint64_t{period} * 100 / periods_per_second;
-  char text[32];
-  std::snprintf(text, sizeof text, "%llu:%02llu.%02llu", static_cast<unsigned long long>(hundredths / 6000),
-                static_cast<unsigned long long>(hundredths / 100 % 60),
-                static_cast<unsigned long long>(hundredths % 100));
-  return text;
+  // Formatted by hand: printf would bring its floating-point formatting
+  // into the browser's program for two digits.
+  const auto two_digits = [](std::uint64_t n) {
+    return std::string{static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
+  };
+  return std::to_string(hundredths / 6000) + ":" + two_digits(hundredths / 100 % 60) + "." +
+         two_digits(hundredths % 100);
 }
 
 }  // namespace retrace

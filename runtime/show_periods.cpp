@@ -1,6 +1,7 @@
 #include "runtime/show_periods.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace retrace {
 
@@ -12,9 +13,11 @@ std::uint32_t run_last_period(const std::vector<std::uint32_t>& key_periods) {
   const std::uint32_t first_key = *std::min_element(key_periods.begin(), key_periods.end());
   // A key enters the buffer at the start of its period; frame k polls in the
   // period of its picture, after presenting it.
-  for (const TimelineFrame& frame : timeline_frames)
-    if (frame.period >= first_key) return frame.period;
-  return show_last_period;  // too late for the last poll: the show ends by itself
+  std::optional<std::uint32_t> last;
+  visit_timeline_frames([&](const TimelineFrame& frame) {
+    if (!last && frame.period >= first_key) last = frame.period;
+  });
+  return last.value_or(show_last_period);  // too late for the last poll: the show ends by itself
 }
 
 namespace {
@@ -45,25 +48,26 @@ constexpr StepSection step_section(std::int16_t step) {
 std::vector<Section> make_sections() {
   std::vector<Section> sections{{0, "boot screen", false}};
   bool relief = false;
-  std::size_t lead_in = timeline_frames.size();  // first frame of the current lead-in, if any
+  // A frame's picture first shows in the period after the frame before it
+  // (the boot sequence's last retrace, before the first frame).
+  std::uint32_t before = boot_retraces;
+  bool in_lead_in = false;
+  std::uint32_t lead_in_before = 0;  // the same for the first frame of the current lead-in
   std::int16_t previous = -1;
-  for (std::size_t k = 0; k < timeline_frames.size(); ++k) {
-    const TimelineFrame& frame = timeline_frames[k];
+  visit_timeline_frames([&](const TimelineFrame& frame) {
     relief = relief || frame.step == emboss_setup;
     const StepSection s = step_section(frame.step);
     if (s.role == Role::leads_in) {
-      if (lead_in == timeline_frames.size()) lead_in = k;
-    } else if (s.role == Role::starts && frame.step != previous) {
-      const std::size_t first = lead_in != timeline_frames.size() ? lead_in : k;
-      // A frame's picture first shows in the period after the one before it.
-      const std::uint32_t period = first == 0 ? boot_retraces + 1 : timeline_frames[first - 1].period + 1;
-      sections.push_back({period, s.title, relief && frame.step != logo});
-      lead_in = timeline_frames.size();
+      if (!in_lead_in) lead_in_before = before;
+      in_lead_in = true;
     } else {
-      lead_in = timeline_frames.size();
+      if (s.role == Role::starts && frame.step != previous)
+        sections.push_back({(in_lead_in ? lead_in_before : before) + 1, s.title, relief && frame.step != logo});
+      in_lead_in = false;
     }
     previous = frame.step;
-  }
+    before = frame.period;
+  });
   return sections;
 }
 

@@ -47,9 +47,12 @@ constexpr std::uint32_t count_timeline_frames() {
 }
 inline constexpr std::uint32_t timeline_frame_count = count_timeline_frames();
 
-constexpr std::array<TimelineFrame, timeline_frame_count> expand_timeline() {
-  std::array<TimelineFrame, timeline_frame_count> frames{};
-  std::uint32_t k = 0, runs = 1, period = boot_retraces;
+// Hands each timeline frame in turn to `visit`, worked out from the timeline
+// as it goes; code that runs over the frames once walks them this way rather
+// than through the table below, which a program then need not carry.
+template <typename Visit>
+constexpr void visit_timeline_frames(Visit&& visit) {
+  std::uint32_t runs = 1, period = boot_retraces;
   for (std::size_t e = 0; e < timeline.size(); ++e) {
     const std::int16_t entry = timeline[e];
     if (entry < 0) {
@@ -60,10 +63,16 @@ constexpr std::array<TimelineFrame, timeline_frame_count> expand_timeline() {
     for (; runs > 0; --runs) {
       // The step's own waits, then the frame tail's one; its present follows.
       period += step_own_retraces(entry) + 1;
-      frames[k++] = TimelineFrame{entry, static_cast<std::uint16_t>(e), period};
+      visit(TimelineFrame{entry, static_cast<std::uint16_t>(e), period});
     }
     runs = 1;
   }
+}
+
+constexpr std::array<TimelineFrame, timeline_frame_count> expand_timeline() {
+  std::array<TimelineFrame, timeline_frame_count> frames{};
+  std::size_t k = 0;
+  visit_timeline_frames([&](const TimelineFrame& frame) { frames[k++] = frame; });
   return frames;
 }
 inline constexpr std::array<TimelineFrame, timeline_frame_count> timeline_frames = expand_timeline();

@@ -41,7 +41,7 @@
   const soon = (task) => page.soon(task);
 
   // The period a fragment asks for (web/link.js), within the show once
-  // the player's program has told its length: null without '#p='. A link
+  // the program has told its length: null without '#p='. A link
   // that cannot be taken as it is says so on the screen.
   function asked_period(hash, M) {
     const asked = RetraceLink.period(hash, M._explore_last_period() >>> 0);
@@ -740,25 +740,12 @@
     }
   }
 
-  // The player's program (player.js, player.wasm), loaded the first time
-  // it is wanted: watching never needs it.
-  let player_program = null;
-  function load_player() {
-    if (player_program === null) {
-      player_program = new Promise((resolve, reject) => {
-        const script = document.createElement('script');
-        script.src = 'player.js';
-        script.onload = () => root.RetracePlayer().then(resolve, reject);
-        script.onerror = () => reject(new Error('player.js did not load'));
-        document.head.append(script);
-      });
-    }
-    return player_program;
-  }
+  // The player is in the show's own program, which the page has loaded.
+  const program = () => Promise.resolve(page.module());
 
   // Opens explore mode at `period`, playing or paused; the play under way,
   // if any, ends first. `period` is a number, or a function that reads it
-  // from the player's program once that has loaded (a link, which needs
+  // from the program once that has loaded (a link, which needs
   // the show's length).
   let opening = null;
   function open(period, playing) {
@@ -772,7 +759,7 @@
       return Promise.resolve();
     }
     const start = performance.now();
-    opening = Promise.all([load_player(), page.stop_watching()]).then(([M]) => {
+    opening = Promise.all([program(), page.stop_watching()]).then(([M]) => {
       const at = period_in(M);
       // A moment far into the show starts from its keyframe (web/keyframes.js).
       const keyframe = root.RetraceKeyframes && at > 0 ? root.RetraceKeyframes.give(at, M) : null;
@@ -810,9 +797,6 @@
     page = hooks;
     const button = document.getElementById('explore');
     button.disabled = true;
-    // A pointer or the focus on the button: the player's program loads meanwhile.
-    button.addEventListener('pointerenter', () => { if (ready) load_player(); });
-    button.addEventListener('focus', () => { if (ready) load_player(); });
     button.addEventListener('click', () => {
       button.blur();
       const state = page.state;
@@ -823,8 +807,6 @@
       if (!ready) return;  // the fragment is read once the program has loaded
       if (has_link(location.hash)) open_link(location.hash);
     });
-    // A link will explore: its program loads beside the show's.
-    if (has_link(location.hash)) load_player();
   }
 
   // Called once the program has loaded: opens explore mode if the address
@@ -844,6 +826,6 @@
     return false;
   }
 
-  // program(): the player's program once asked for (a promise), else null.
-  root.RetraceExplore = { install, open_if_asked, program: () => player_program };
+  // program(): the program the player is in, once it has loaded (a promise), else null.
+  root.RetraceExplore = { install, open_if_asked, program: () => (ready ? program() : null) };
 })(this);

@@ -38,6 +38,7 @@ async function open(address, route = null) {
   const requested = [];  // the paths asked for, at once
   page.on('pageerror', (error) => errors.push(error));
   page.on('request', (request) => requested.push(new URL(request.url()).pathname));
+  let counted = 0;       // requests finished or failed, and counted in `fetched` if they came in
   page.on('requestfinished', async (request) => {
     try {
       const response = await request.response();
@@ -45,11 +46,17 @@ async function open(address, route = null) {
     } catch {
       // the page closed first: nothing more to count
     }
+    counted += 1;
   });
+  page.on('requestfailed', () => { counted += 1; });
   await page.goto(url + address);
   await page.waitForFunction(() => window.retrace.explore?.period >= 0 || window.retrace.running, null,
     { timeout: 60_000 });
-  return { context, page, errors, fetched, requested };
+  // Resolves once every request so far has come in whole and been counted.
+  const settled = async () => {
+    while (counted < requested.length) await new Promise((resolve) => setTimeout(resolve, 20));
+  };
+  return { context, page, errors, fetched, requested, settled };
 }
 
 const canvas_digest = (page) => page.evaluate(() => window.retrace.canvasDigest());
@@ -80,7 +87,7 @@ describe('keyframes', () => {
       }
     });
 
-  test('the first load stays under 250 KB and fetches no keyframe; a link adds at most 100 KB',
+  test('the first load stays under 250 KB and fetches no keyframe; a link fetches at most 100 KB more',
     { timeout: 60_000 }, async (t) => {
       // Each file once: the test server forbids caching, so the looks'
       // worker fetches again what the page has.
@@ -88,19 +95,28 @@ describe('keyframes', () => {
       const watching = await open('');
       await watching.page.waitForFunction(() => window.retrace.drawn >= 0);
       await watching.page.waitForTimeout(300);  // the looks' worker and whatever else comes after the start
+      await watching.settled();
       const first = total(watching.fetched);
       t.diagnostic(`first load: ${first} bytes in ${watching.fetched.length} files`);
       assert.ok(first <= 250_000, `the first load is ${first} bytes`);
       assert.deepEqual(watching.fetched.filter((f) => f.name.includes('/keyframes/')), [], 'no keyframe for watching');
+      const watched = new Set(watching.fetched.map((f) => f.name));
       await watching.context.close();
 
+      // Everything a link fetches that watching did not: its keyframe, and
+      // whatever else explore mode would load.
       let largest = 0;
       for (const period of [2437, 4948, last]) {
         const link = await open(`#p=${period}`);
         await link.page.waitForTimeout(300);
-        const extra = total(link.fetched.filter((f) => f.name.includes('/keyframes/')));
+        await link.settled();
+        const more = link.fetched.filter((f) => !watched.has(f.name));
+        const extra = total(more);
+        const names = [...new Set(more.map((f) => f.name))].join(', ');
         largest = Math.max(largest, extra);
-        assert.ok(extra > 0 && extra <= 100_000, `#p=${period}: ${extra} bytes for its keyframe`);
+        assert.ok(more.some((f) => f.name.includes('/keyframes/') && f.name.endsWith('.state.gz')),
+          `#p=${period}: its keyframe among what it fetched more (${names})`);
+        assert.ok(extra <= 100_000, `#p=${period}: ${extra} bytes more than watching's first load (${names})`);
         await link.context.close();
       }
       t.diagnostic(`the most a link fetched more: ${largest} bytes`);
@@ -110,7 +126,7 @@ describe('keyframes', () => {
     const { context, page, errors } = await open('#p=0');
     await page.waitForFunction(() => window.retrace.explore.prepared, null, { timeout: 120_000, polling: 50 });
     const result = await page.evaluate(async () => {
-      const M = await window.RetraceExplore.program();  // the player's program, whose engine keeps them
+      const M = await window.RetraceExplore.program();  // the page's program, whose engine keeps them
       const { periods } = await (await fetch('keyframes/index.json')).json();
       const differ = [];
       for (const period of periods) {
