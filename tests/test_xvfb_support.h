@@ -151,9 +151,17 @@ class Retrace {
   int exit_status_ = -1;
 };
 
-// Generous limits: they catch a window that hangs, not a slow machine.
-constexpr auto show_limit = 120s;  // the boot sequence alone plays for 35 s
-constexpr auto prompt_limit = 20s;
+// Generous limits: they catch a window that hangs, not a slow machine. The
+// sanitizer builds run the show several times slower (a jump to the end
+// with no keyframes takes some 15 s under the thread sanitizer alone), so
+// they wait longer.
+#ifdef RETRACE_SLOW_BUILD
+constexpr auto slow_build_factor = 4;
+#else
+constexpr auto slow_build_factor = 1;
+#endif
+constexpr auto show_limit = 120s * slow_build_factor;  // the boot sequence alone plays for 35 s
+constexpr auto prompt_limit = 20s * slow_build_factor;
 
 // A private X server on a display number it picks itself, gone with the
 // object (or with the test process).
