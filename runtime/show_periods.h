@@ -32,21 +32,6 @@ struct TimelineFrame {
   std::uint32_t period = 0;
 };
 
-// Step calls that are followed by a frame tail: all but the last (step_exit).
-constexpr std::uint32_t count_timeline_frames() {
-  std::uint32_t frames = 0, runs = 1;
-  for (std::int16_t entry : timeline) {
-    if (entry < 0) {
-      runs = static_cast<std::uint32_t>(-entry);
-      continue;
-    }
-    if (entry != exit_program) frames += runs;
-    runs = 1;
-  }
-  return frames;
-}
-inline constexpr std::uint32_t timeline_frame_count = count_timeline_frames();
-
 // Hands each timeline frame in turn to `visit`, worked out from the timeline
 // as it goes; code that runs over the frames once walks them this way rather
 // than through the table below, which a program then need not carry.
@@ -68,6 +53,14 @@ constexpr void visit_timeline_frames(Visit&& visit) {
     runs = 1;
   }
 }
+
+// Step calls that are followed by a frame tail: all but the last (step_exit).
+constexpr std::uint32_t count_timeline_frames() {
+  std::uint32_t frames = 0;
+  visit_timeline_frames([&](const TimelineFrame&) { ++frames; });
+  return frames;
+}
+inline constexpr std::uint32_t timeline_frame_count = count_timeline_frames();
 
 constexpr std::array<TimelineFrame, timeline_frame_count> expand_timeline() {
   std::array<TimelineFrame, timeline_frame_count> frames{};

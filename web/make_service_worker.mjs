@@ -1,21 +1,16 @@
 // Writes the site's service worker from web/service_worker.js: the list of
-// the first load's files (everything but the keyframes, which are kept as
-// they are fetched, and the preview picture, which only link previews
-// fetch) and a version made from their contents, so that every build whose
-// files differ comes as a new worker.
-//   node make_service_worker.mjs TEMPLATE SITE_DIR
+// the first load's files, as the build names them, and a version made from
+// their contents, so that every build whose files differ comes as a new
+// worker.
+//   node make_service_worker.mjs TEMPLATE SITE_DIR FILE...
 
 import { createHash } from 'node:crypto';
-import { readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 
-const [template, site] = process.argv.slice(2);
+const [template, site, ...named] = process.argv.slice(2);
 const output = 'service_worker.js';
-const left_out = new Set([output, 'preview.png']);
-const files = readdirSync(site, { withFileTypes: true })
-  .filter((entry) => entry.isFile() && !left_out.has(entry.name))
-  .map((entry) => entry.name)
-  .sort();
+const files = [...named].sort();
 const hash = createHash('sha256');
 for (const name of files) hash.update(name).update('\0').update(readFileSync(path.join(site, name)));
 hash.update(readFileSync(path.join(site, 'keyframes/index.json')));
