@@ -6,6 +6,14 @@
 
 #include "window/sdl_window.h"
 
+#include <algorithm>
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+// Last: Xlib's macros would clash with names above.
+#include <X11/Xproto.h>
+
 namespace retrace {
 namespace {
 
@@ -114,6 +122,103 @@ TEST_F(XvfbWindow, OpensWithNoWaylandAroundAndSaysNothing) {
   ASSERT_TRUE(retrace.wait(prompt_limit)) << "the window stayed";
   EXPECT_EQ(retrace.exit_status(), 0);
   EXPECT_EQ(retrace.error_text(), "");
+}
+
+// What the handler before the window was given, in the child below.
+std::vector<unsigned char> errors_passed_on;
+extern "C" int record_x_error(Display*, XErrorEvent* error) {
+  errors_passed_on.push_back(error->request_code);
+  return 0;
+}
+
+TEST_F(XvfbWindow, AWakeThatArrivesAfterItsWindowIsGoneIsNoError) {
+  // SDL wakes a thread that waits for events by sending an event to a
+  // window, on a connection of its own. One that reaches the server after
+  // the window was destroyed fails with BadWindow; the error is read when SDL
+  // closes that connection, and Xlib's default handler would end the program
+  // there with a report and status 1. The child makes both kinds of late
+  // event on purpose and reports which errors reached its own handler.
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(report[0]);
+    setenv("DISPLAY", display_.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    XSetErrorHandler(record_x_error);
+    Display* x = XOpenDisplay(display_.c_str());
+    if (x == nullptr) _exit(2);
+    const Window gone = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 8, 8, 0, 0, 0);
+    XDestroyWindow(x, gone);
+    XSync(x, False);
+    const auto send_to = [&](Display* from, Window to) {
+      XEvent event{};
+      event.xclient.type = ClientMessage;
+      event.xclient.window = to;
+      event.xclient.format = 8;
+      XSendEvent(from, to, False, NoEventMask, &event);
+      XSync(from, False);
+    };
+    {
+      SdlWindow window;
+      std::string error;
+      if (!window.open(false, error)) _exit(3);
+      send_to(x, gone);     // read at once, while the window is up: dropped
+      XMapWindow(x, gone);  // any other error: passed on
+      XSync(x, False);
+
+      // SDL's own wake, made late for certain: SDL sends it to the newest
+      // window while this thread waits, but the server, held by another
+      // connection, carries it out only after that window is destroyed.
+      SDL_Window* newest = SDL_CreateWindow("late wake", 0, 0, 8, 8, SDL_WINDOW_HIDDEN);
+      SDL_SysWMinfo info;
+      SDL_VERSION(&info.version);
+      if (newest == nullptr || SDL_GetWindowWMInfo(newest, &info) != SDL_TRUE) _exit(4);
+      const Window target = info.info.x11.window;
+      SDL_Event event;
+      while (SDL_PollEvent(&event) == 1) {
+      }
+      std::thread holder([&] {
+        Display* h = XOpenDisplay(display_.c_str());
+        if (h == nullptr) _exit(5);
+        XGrabServer(h);
+        XSync(h, False);
+        std::this_thread::sleep_for(300ms);  // the main thread is waiting by now
+        SDL_Event wake{};
+        wake.type = SDL_USEREVENT;
+        SDL_PushEvent(&wake);
+        XDestroyWindow(h, target);
+        XUngrabServer(h);
+        XCloseDisplay(h);
+      });
+      SDL_WaitEventTimeout(&event, 3000);
+      holder.join();
+    }  // SDL stops here, and reads the late wake's error
+    send_to(x, gone);  // the window closed: the handler before is back
+    XCloseDisplay(x);
+    [[maybe_unused]] auto n = write(report[1], errors_passed_on.data(), errors_passed_on.size());
+    _exit(0);
+  }
+  close(report[1]);
+  unsigned char codes[64];
+  std::vector<int> passed_on;
+  pollfd p{report[0], POLLIN, 0};
+  while (poll(&p, 1, static_cast<int>(prompt_limit / 1ms)) == 1) {
+    const ssize_t n = read(report[0], codes, sizeof codes);
+    if (n <= 0) break;
+    passed_on.insert(passed_on.end(), codes, codes + n);
+  }
+  close(report[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  // SDL's destroying the window it no longer has is an error of another
+  // kind, passed on too.
+  ASSERT_FALSE(passed_on.empty());
+  EXPECT_EQ(passed_on.front(), X_MapWindow);
+  EXPECT_EQ(std::count(passed_on.begin(), passed_on.end(), X_SendEvent), 1) << "only the one after the close";
+  EXPECT_EQ(passed_on.back(), X_SendEvent);
 }
 
 TEST_F(XvfbWindow, AnInterruptClosesTheWindowAndExitsNonZero) {

@@ -15,6 +15,7 @@
 
 // Last: Xlib's macros (None, Status, ...) would clash with names above.
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 
 namespace retrace {
 
@@ -42,6 +43,23 @@ extern "C" int on_display_lost(Display*) {
 namespace {
 XIOErrorHandler handler_before_window = nullptr;  // put back when the window closes
 bool display_lost_handler_set = false;
+XErrorHandler error_handler_before_window = nullptr;  // the same
+bool error_handler_set = false;
+
+// SDL wakes a window that waits for events, from whichever thread pushes one,
+// with an event sent on a connection of its own. One sent just as the window
+// is destroyed can reach the server after the window has gone, and the
+// server answers BadWindow; SDL leaves that error to the program, and Xlib's
+// default handler would end the program with a report. Nothing is lost: the
+// window it was to wake is gone. This program sends no events of its own, so
+// only that error is dropped; every other goes to the handler before.
+// It is set before SDL starts: SDL keeps the handler it finds, and puts it
+// back just before it closes its connections, which is where such an error
+// is read.
+extern "C" int on_x_error(Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
+  return error_handler_before_window != nullptr ? error_handler_before_window(display, error) : 0;
+}
 
 // Whether the machine has a graphics device that OpenGL could draw with: a
 // DRM node (Mesa's drivers, virtual machines' GPUs), NVIDIA's own, or the
@@ -108,6 +126,10 @@ bool SdlWindow::open_window(bool fullscreen, std::string& error) {
       others += name;
     }
     SDL_SetHint(SDL_HINT_VIDEODRIVER, others.c_str());
+  }
+  if (!error_handler_set) {
+    error_handler_before_window = XSetErrorHandler(on_x_error);
+    error_handler_set = true;
   }
   const bool started = SDL_Init(SDL_INIT_VIDEO) == 0;
   // Only this start is narrowed; a later one looks at the environment afresh.
@@ -244,6 +266,9 @@ void SdlWindow::close() {
   sdl_started_ = false;
   if (display_lost_handler_set) XSetIOErrorHandler(handler_before_window);
   display_lost_handler_set = false;
+  // After SDL_Quit, which reads what its connections still had to say.
+  if (error_handler_set) XSetErrorHandler(error_handler_before_window);
+  error_handler_set = false;
 }
 
 namespace {
