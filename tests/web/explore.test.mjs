@@ -2,14 +2,14 @@
 // links), against the native render of the same periods.
 
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  check_builds, decode_png, first_difference, launch_browser, native, native_render, open_explore, serve_site,
+  assert_same_as_native_screenshot, check_builds, first_difference, launch_browser, native_render, native_screenshot,
+  open_explore, serve_site,
 } from './helpers.mjs';
 
 const period_ms = 1000 / 70;
@@ -85,14 +85,7 @@ describe('explore mode in the browser', () => {
       await page.waitForFunction(() => window.retrace.explore.messages.includes('saved retrace-2997.png'));
       const saved = path.join(scratch, 'page-2997.png');
       await download.saveAs(saved);
-      const theirs = path.join(scratch, 'native-2997.png');
-      execFileSync(native, ['--screenshot', '2997', theirs]);
-      const ours = decode_png(new Uint8Array(readFileSync(saved)));
-      const native_png = decode_png(new Uint8Array(readFileSync(theirs)));
-      assert.deepEqual(ours.header, native_png.header);
-      assert.deepEqual(ours.phys, native_png.phys, 'the same pixel shape');
-      assert.deepEqual(ours.palette, native_png.palette, 'the same colour table');
-      assert.deepEqual(ours.indices, native_png.indices, 'the same indices');
+      const ours = assert_same_as_native_screenshot(saved, 2997, scratch);
       // And both are the picture the stream holds.
       const expected = reference.images.get(2997);
       for (let i = 0; i < ours.indices.length; i += 997) {
@@ -403,9 +396,7 @@ describe('explore mode in the browser', () => {
       // The pointer on a pixel of the shown page names that pixel's entry, with
       // the 6-bit levels behind its 8-bit colour in --screenshot's palette.
       const shown = state.layout.inspector.pages[1];
-      const shot = path.join(scratch, 'native-3000.png');
-      execFileSync(native, ['--screenshot', '3000', shot]);
-      const native_png = decode_png(new Uint8Array(readFileSync(shot)));
+      const native_png = native_screenshot(3000, scratch);
       const six_bits = (entry) => Array.from(native_png.palette.subarray(3 * entry, 3 * entry + 3)).map((v) => v >> 2)
         .join(' ');
       for (const [px, py] of [[160, 100], [10, 190], [300, 30]]) {

@@ -5,13 +5,12 @@
 // reaching the player's state; and the menu by the keyboard alone.
 
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { decode_png, native, site_and_browser } from './helpers.mjs';
+import { assert_same_as_native_screenshot, site_and_browser } from './helpers.mjs';
 
 const web = site_and_browser();
 let scratch;
@@ -131,14 +130,7 @@ describe('the control bar\'s More menu', () => {
             if (on) {
               const saved = path.join(scratch, `page-${size.viewport.width}.png`);
               await download.saveAs(saved);
-              const theirs = path.join(scratch, 'native-3000.png');
-              execFileSync(native, ['--screenshot', '3000', theirs]);
-              const ours = decode_png(new Uint8Array(readFileSync(saved)));
-              const native_png = decode_png(new Uint8Array(readFileSync(theirs)));
-              assert.deepEqual(ours.header, native_png.header);
-              assert.deepEqual(ours.phys, native_png.phys, 'the same pixel shape');
-              assert.deepEqual(ours.palette, native_png.palette, 'the same colour table');
-              assert.deepEqual(ours.indices, native_png.indices, 'the same indices');
+              assert_same_as_native_screenshot(saved, 3000, scratch);
             }
           } else {
             await press(page, size, item);

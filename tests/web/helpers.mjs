@@ -1,7 +1,8 @@
 // What the browser tests share: the built page served on this machine,
 // Chromium driven by Playwright, and the native render as the reference.
 
-import { spawn } from 'node:child_process';
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
 import zlib from 'node:zlib';
 import http from 'node:http';
@@ -237,4 +238,23 @@ export function decode_png(bytes) {
     }
   }
   return { types, header, palette: plte ? new Uint8Array(plte.data) : null, phys, indices };
+}
+
+// The native program's --screenshot of a period, saved in `folder`, decoded.
+export function native_screenshot(period, folder) {
+  const file = path.join(folder, `native-${period}.png`);
+  execFileSync(native, ['--screenshot', String(period), file]);
+  return decode_png(new Uint8Array(readFileSync(file)));
+}
+
+// A PNG the page saved holds what the native screenshot of that period does:
+// the header, the pixel shape, the colour table and every index.
+export function assert_same_as_native_screenshot(saved, period, folder) {
+  const ours = decode_png(new Uint8Array(readFileSync(saved)));
+  const native_png = native_screenshot(period, folder);
+  assert.deepEqual(ours.header, native_png.header);
+  assert.deepEqual(ours.phys, native_png.phys, 'the same pixel shape');
+  assert.deepEqual(ours.palette, native_png.palette, 'the same colour table');
+  assert.deepEqual(ours.indices, native_png.indices, 'the same indices');
+  return ours;
 }
