@@ -37,10 +37,14 @@ const types = {
   '.png': 'image/png',
 };
 
-// Serves build-web/site on 127.0.0.1 at a free port; resolves to the server
-// and its address. `overrides` maps a path ('/retrace.wasm') to the bytes to
-// serve instead, or to null for a missing file; it may change while serving.
+// Serves build-web/site on 127.0.0.1 at a free port; resolves to the server,
+// its address and `sent`: each path served whole, with the bytes of its body,
+// as the server counts them (the browser's own account of a fetch can say
+// aborted for a body the page read to its end). `overrides` maps a path
+// ('/retrace.wasm') to the bytes to serve instead, or to null for a missing
+// file; it may change while serving.
 export function serve_site(overrides = new Map()) {
+  const sent = new Map();
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
     const file = path.join(site, name === '/' ? 'index.html' : name);
@@ -53,10 +57,12 @@ export function serve_site(overrides = new Map()) {
       'Content-Type': types[path.extname(file)] || 'application/octet-stream',
       'Cache-Control': 'no-store',
     });
-    response.end(override ?? readFileSync(file));
+    const body = override ?? readFileSync(file);
+    response.on('finish', () => sent.set(name, body.length));
+    response.end(body);
   });
   return new Promise((resolve) => {
-    server.listen(0, '127.0.0.1', () => resolve({ server, url: `http://127.0.0.1:${server.address().port}/` }));
+    server.listen(0, '127.0.0.1', () => resolve({ server, url: `http://127.0.0.1:${server.address().port}/`, sent }));
   });
 }
 

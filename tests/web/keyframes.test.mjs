@@ -11,6 +11,7 @@ import { check_builds, launch_browser, native_render, serve_site } from './helpe
 
 let server;
 let url;
+let sent;  // the bytes of each path, as the server sent them
 let browser;
 let reference;
 let last;
@@ -19,7 +20,7 @@ before(async () => {
   check_builds();
   reference = await native_render(new Set());
   last = reference.digests.length - 1;
-  ({ server, url } = await serve_site());
+  ({ server, url, sent } = await serve_site());
   browser = await launch_browser();
 });
 
@@ -28,35 +29,36 @@ after(async () => {
   server?.close();
 });
 
-// A fresh context (nothing cached) that records what the page fetched.
+// A fresh context (nothing cached) that records what the page asked for.
 async function open(address, route = null) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 720 } });
   if (route) await context.route('**/keyframes/*.state.gz', route);
   const page = await context.newPage();
   const errors = [];
-  const fetched = [];    // { name, bytes } as each response has come in whole
   const requested = [];  // the paths asked for, at once
   page.on('pageerror', (error) => errors.push(error));
   page.on('request', (request) => requested.push(new URL(request.url()).pathname));
-  let counted = 0;       // requests finished or failed, and counted in `fetched` if they came in
-  page.on('requestfinished', async (request) => {
-    try {
-      const response = await request.response();
-      fetched.push({ name: new URL(request.url()).pathname, bytes: response ? (await response.body()).length : 0 });
-    } catch {
-      // the page closed first: nothing more to count
-    }
-    counted += 1;
-  });
-  page.on('requestfailed', () => { counted += 1; });
+  // Chromium may end a fetch whose body the page has read to its end as
+  // aborted, so a request's end, either way, only says it is over.
+  let ended = 0;
+  page.on('requestfinished', () => { ended += 1; });
+  page.on('requestfailed', () => { ended += 1; });
   await page.goto(url + address);
   await page.waitForFunction(() => window.retrace.explore?.period >= 0 || window.retrace.running, null,
     { timeout: 60_000 });
-  // Resolves once every request so far has come in whole and been counted.
-  const settled = async () => {
-    while (counted < requested.length) await new Promise((resolve) => setTimeout(resolve, 20));
+  // Resolves, once every request so far is over, to what the page asked
+  // for: each path with the bytes the server sent for it. The server's own
+  // count of a body sent may come in a moment after the browser's end.
+  const fetched = async () => {
+    const pause = () => new Promise((resolve) => setTimeout(resolve, 20));
+    while (ended < requested.length) await pause();
+    for (let waited = 0; waited < 5_000 && requested.some((name) => !sent.has(name)); waited += 20) await pause();
+    return requested.map((name) => {
+      assert.ok(sent.has(name), `${address}: ${name} was asked for and never sent whole`);
+      return { name, bytes: sent.get(name) };
+    });
   };
-  return { context, page, errors, fetched, requested, settled };
+  return { context, page, errors, requested, fetched };
 }
 
 const canvas_digest = (page) => page.evaluate(() => window.retrace.canvasDigest());
@@ -95,12 +97,12 @@ describe('keyframes', () => {
       const watching = await open('');
       await watching.page.waitForFunction(() => window.retrace.drawn >= 0);
       await watching.page.waitForTimeout(300);  // the looks' worker and whatever else comes after the start
-      await watching.settled();
-      const first = total(watching.fetched);
-      t.diagnostic(`first load: ${first} bytes in ${watching.fetched.length} files`);
+      const first_load = await watching.fetched();
+      const first = total(first_load);
+      t.diagnostic(`first load: ${first} bytes in ${new Set(first_load.map((f) => f.name)).size} files`);
       assert.ok(first <= 250_000, `the first load is ${first} bytes`);
-      assert.deepEqual(watching.fetched.filter((f) => f.name.includes('/keyframes/')), [], 'no keyframe for watching');
-      const watched = new Set(watching.fetched.map((f) => f.name));
+      assert.deepEqual(first_load.filter((f) => f.name.includes('/keyframes/')), [], 'no keyframe for watching');
+      const watched = new Set(first_load.map((f) => f.name));
       await watching.context.close();
 
       // Everything a link fetches that watching did not: its keyframe, and
@@ -109,8 +111,7 @@ describe('keyframes', () => {
       for (const period of [2437, 4948, last]) {
         const link = await open(`#p=${period}`);
         await link.page.waitForTimeout(300);
-        await link.settled();
-        const more = link.fetched.filter((f) => !watched.has(f.name));
+        const more = (await link.fetched()).filter((f) => !watched.has(f.name));
         const extra = total(more);
         const names = [...new Set(more.map((f) => f.name))].join(', ');
         largest = Math.max(largest, extra);
