@@ -7,6 +7,7 @@
 #include "platform/retrace_grid.h"
 #include "platform/screen_look.h"
 #include "player/transport.h"
+#include "text/utf8.h"
 
 namespace retrace {
 
@@ -56,9 +57,17 @@ bool decimal_number(std::string_view text, double& value) {
       return false;
     }
   }
-  if (!digits || whole > 1e9) return false;
+  if (!digits) return false;
   value = negative ? -whole : whole;
   return true;
+}
+
+// "'text'" with what is not printable escaped.
+std::string quoted(std::string_view text) {
+  std::string out(1, '\'');
+  out += shown_text(text);
+  out += '\'';
+  return out;
 }
 
 // A speed: a power of two from 1/16 to 4, written as 2, 0.25 or 1/4.
@@ -74,7 +83,7 @@ bool speed_exponent(std::string_view text, int& exponent, std::string& error) {
     ok = decimal_number(text, value);
   }
   if (!ok) {
-    error = "speed: '" + std::string(text) + "' is not a number";
+    error = "speed: " + quoted(text) + " is not a number";
     return false;
   }
   if (!(value >= 1.0 / 16 && value <= 4)) {
@@ -91,6 +100,13 @@ bool speed_exponent(std::string_view text, int& exponent, std::string& error) {
   return false;
 }
 
+bool ends_with_png(std::string_view name) {
+  if (name.size() < 5) return false;  // a name before the ending
+  std::string ending(name.substr(name.size() - 4));
+  for (char& c : ending) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return ending == ".png";
+}
+
 bool switch_of(std::string_view text, Switch& what) {
   if (text == "on") what = Switch::on;
   else if (text == "off") what = Switch::off;
@@ -100,6 +116,32 @@ bool switch_of(std::string_view text, Switch& what) {
 }
 
 }  // namespace
+
+std::string shown_text(std::string_view text) {
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string shown;
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t c = 0;
+    const std::size_t length = decode_utf8(text, i, c);
+    // Control characters, C0 and C1 alike, DEL, and the characters that
+    // show nothing or turn the text's direction (a byte-order mark inside a
+    // line among them) are written out too: they move a terminal's cursor,
+    // or the line would not read as it is.
+    const bool unseen = c < 0x20 || (c >= 0x7F && c < 0xA0) || (c >= 0x200B && c <= 0x200F) ||
+                        (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x2064) || c == 0xFEFF;
+    if (length == 0 || unseen) {
+      const auto b = static_cast<unsigned char>(text[i]);
+      shown += "\\x";
+      shown += hex[b >> 4];
+      shown += hex[b & 15];
+      ++i;
+      continue;
+    }
+    shown.append(text.substr(i, length));
+    i += length;
+  }
+  return shown;
+}
 
 const CommandInfo& command_info(CommandKind kind) {
   for (const CommandInfo& info : command_table)
@@ -118,7 +160,7 @@ ParsedCommand parse_command(std::string_view line) {
   for (const CommandInfo& c : command_table)
     if (c.name == words[0]) info = &c;
   if (info == nullptr) {
-    parsed.error = "unknown command '" + std::string(words[0]) + "'";
+    parsed.error = "unknown command " + quoted(words[0]);
     return parsed;
   }
   const std::string name(info->name);
@@ -126,7 +168,8 @@ ParsedCommand parse_command(std::string_view line) {
   command.kind = info->kind;
   const std::size_t given = words.size() - 1;
   const bool optional = info->arguments.starts_with('[');
-  const std::size_t wanted = info->arguments.empty() ? 0 : 1;
+  // screenshot alone takes two: a file and whether it may be replaced.
+  const std::size_t wanted = info->arguments.empty() ? 0 : info->kind == CommandKind::screenshot ? 2 : 1;
   if (given > wanted || (given < wanted && !optional)) {
     parsed.error = name + (wanted == 0 ? ": takes no argument" : ": wants " + std::string(info->arguments));
     return parsed;
@@ -136,23 +179,37 @@ ParsedCommand parse_command(std::string_view line) {
     case CommandKind::goto_period:
       if (arg == "end") {
         command.count = -1;
+      } else if (std::uint32_t at = 0; period_of_time_text(arg, at)) {
+        command.count = at;  // the player checks it against the run's last period
       } else if (!whole_number(arg, command.count) || command.count < 0) {
-        parsed.error = "goto: '" + std::string(arg) + "' is not a period number (or end)";
+        parsed.error = "goto: " + quoted(arg) + " is not a period number, a time m:ss.ss or end";
         return parsed;
       }
       break;
     case CommandKind::step:
-      if (!whole_number(arg, command.count) || command.count < -1000000 || command.count > 1000000) {
-        parsed.error = "step: '" + std::string(arg) + "' is not a whole number of periods";
+      if (!whole_number(arg, command.count)) {
+        parsed.error = "step: " + quoted(arg) + " is not a whole number of periods";
+        return parsed;
+      }
+      if (command.count < -most_step_periods || command.count > most_step_periods) {
+        parsed.error = "step: " + std::string(arg) + " is out of range -" + std::to_string(most_step_periods) + " to " +
+                       std::to_string(most_step_periods);
         return parsed;
       }
       break;
     case CommandKind::skip:
     case CommandKind::wait: {
+      const bool wait = info->kind == CommandKind::wait;
       double seconds = 0;
-      if (!decimal_number(arg, seconds) || (info->kind == CommandKind::wait && seconds < 0)) {
-        parsed.error = name + ": '" + std::string(arg) + "' is not " +
-                       (info->kind == CommandKind::wait ? "a number of seconds" : "a number of seconds (negative: back)");
+      if (!decimal_number(arg, seconds) || (wait && seconds < 0)) {
+        parsed.error = name + ": " + quoted(arg) + " is not " +
+                       (wait ? "a number of seconds" : "a number of seconds (negative: back)");
+        return parsed;
+      }
+      const double most = wait ? most_wait_seconds : most_skip_seconds;
+      if (seconds > most || seconds < (wait ? 0 : -most)) {
+        parsed.error = name + ": " + std::string(arg) + " is out of range " + (wait ? "0" : "-" + std::to_string(std::lrint(most))) +
+                       " to " + std::to_string(std::lrint(most)) + " seconds";
         return parsed;
       }
       command.seconds = seconds;
@@ -163,7 +220,7 @@ ParsedCommand parse_command(std::string_view line) {
       if (arg == "next") command.what = Switch::on;
       else if (arg == "previous") command.what = Switch::off;
       else {
-        parsed.error = "section: '" + std::string(arg) + "' is not next or previous";
+        parsed.error = "section: " + quoted(arg) + " is not next or previous";
         return parsed;
       }
       break;
@@ -173,7 +230,7 @@ ParsedCommand parse_command(std::string_view line) {
     case CommandKind::look: {
       Look look{};
       if (arg != "next" && !find_look(arg, look)) {
-        parsed.error = "look: '" + std::string(arg) + "' is not one of " + look_names + ", next";
+        parsed.error = "look: " + quoted(arg) + " is not one of " + look_names + ", next";
         return parsed;
       }
       command.text = std::string(arg);
@@ -185,12 +242,21 @@ ParsedCommand parse_command(std::string_view line) {
     case CommandKind::fullscreen:
     case CommandKind::osd:
       if (!switch_of(arg, command.what)) {
-        parsed.error = name + ": '" + std::string(arg) + "' is not on, off or toggle";
+        parsed.error = name + ": " + quoted(arg) + " is not on, off or toggle";
         return parsed;
       }
       break;
     case CommandKind::screenshot:
+      if (given > 0 && !ends_with_png(arg)) {
+        parsed.error = "screenshot: " + quoted(arg) + " is not the name of a PNG file (NAME.png)";
+        return parsed;
+      }
+      if (given > 1 && words[2] != "replace") {
+        parsed.error = "screenshot: " + quoted(words[2]) + " is not replace";
+        return parsed;
+      }
       command.text = std::string(arg);
+      command.replace = given > 1;
       break;
     default:
       break;

@@ -28,8 +28,9 @@ enum class CommandKind : std::uint8_t {
   help,          // help on|off|toggle
   fullscreen,    // fullscreen on|off|toggle
   osd,           // osd on|off|toggle: the on-screen messages and the paused mark
-  screenshot,    // screenshot [FILE]
+  screenshot,    // screenshot [FILE.png] [replace]
   wait,          // wait S: S seconds of real time (headless: of the play clock only)
+  status,        // the state as one line of JSON
   close,         // the help or the inspector closes; from the plain view, quit
   quit,
 };
@@ -45,8 +46,8 @@ struct CommandInfo {
   bool repeats;                // a held key repeats it: moves do, toggles, saves and quit never
 };
 
-inline constexpr std::array<CommandInfo, 20> command_table = {{
-    {CommandKind::goto_period, "goto", "N|end", "show display period N (or the last)", false},
+inline constexpr std::array<CommandInfo, 21> command_table = {{
+    {CommandKind::goto_period, "goto", "N|m:ss.ss|end", "show display period N, the first at a time, or the last", false},
     {CommandKind::step, "step", "N", "N periods on (negative: back), and pause", true},
     {CommandKind::skip, "skip", "S", "S seconds on (negative: back)", true},
     {CommandKind::section, "section", "next|previous", "the next section, or this one's start (again: the one before)", true},
@@ -62,8 +63,10 @@ inline constexpr std::array<CommandInfo, 20> command_table = {{
     {CommandKind::help, "help", "on|off|toggle", "the keys and mouse actions", false},
     {CommandKind::fullscreen, "fullscreen", "on|off|toggle", "fullscreen", false},
     {CommandKind::osd, "osd", "on|off|toggle", "the on-screen messages and the paused mark", false},
-    {CommandKind::screenshot, "screenshot", "[FILE]", "save the shown period as PNG (retrace-NNNN.png)", false},
+    {CommandKind::screenshot, "screenshot", "[FILE.png [replace]]",
+     "save the shown period as PNG (retrace-NNNN.png); an existing FILE only with replace", false},
     {CommandKind::wait, "wait", "S", "wait S seconds", false},
+    {CommandKind::status, "status", "", "the state as one line of JSON: period, time, section, speed...", false},
     {CommandKind::close, "close", "", "close the help or the inspector; else quit", false},
     {CommandKind::quit, "quit", "", "quit", false},
 }};
@@ -77,12 +80,20 @@ struct Command {
   int exponent = 0;          // speed: 2^exponent
   Switch what = Switch::toggle;  // info, inspector, help, fullscreen; section: on = next, off = previous
   std::string text;          // look: its name or "next"; screenshot: the file (empty: retrace-NNNN.png)
+  bool replace = false;      // screenshot: the file may be replaced
   double seconds = 0;        // wait
 };
 
+// The ranges of the numbers commands take.
+inline constexpr std::int64_t most_step_periods = 1000000;
+inline constexpr double most_skip_seconds = 100000;
+inline constexpr double most_wait_seconds = 86400;
+
 // A line parsed: a command, or an error that names what is wrong with it,
 // e.g. "speed: 9 is out of range 1/16 to 4" or "unknown command 'jump'".
-// Blank lines and lines starting with '#' are `empty`.
+// Blank lines and lines starting with '#' are `empty`. What an error quotes
+// of the line is shown with control bytes and bytes that are not UTF-8
+// written as \xNN, so that it reads the same on a terminal and on screen.
 struct ParsedCommand {
   bool ok = false;
   bool empty = false;
@@ -90,5 +101,9 @@ struct ParsedCommand {
   std::string error;
 };
 ParsedCommand parse_command(std::string_view line);
+
+// `text` as an error shows it: printable UTF-8 as it is, every other byte
+// (control bytes, DEL, bytes of no or a broken UTF-8 sequence) as \xNN.
+std::string shown_text(std::string_view text);
 
 }  // namespace retrace

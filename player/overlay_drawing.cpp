@@ -27,10 +27,6 @@ void put(std::uint8_t* p, std::uint32_t colour) {
   p[3] = static_cast<std::uint8_t>(colour);
 }
 
-std::string section_text(const Section& section) {
-  return std::string(section.title) + (section.in_relief ? " in relief" : "");
-}
-
 std::string levels_text(const std::uint8_t* dac, int entry) {
   return std::to_string(dac[3 * entry]) + " " + std::to_string(dac[3 * entry + 1]) + " " +
          std::to_string(dac[3 * entry + 2]);
@@ -83,7 +79,7 @@ OverlayPiece bar_piece(const OverlayLayout& l, const PlayerState& state) {
   // The marker, centred on the period.
   out.fill_rect(x_of(state.period) - unit, track.y - 3 * unit, 2 * unit + 1, track.h + 6 * unit, 0xFFFFFFFF);
   std::string label =
-      period_time_text(state.period) + "  " + std::to_string(state.period) + "  " + section_text(section_of(state.period));
+      period_time_text(state.period) + "  " + std::to_string(state.period) + "  " + section_title(section_of(state.period));
   label = label.substr(0, static_cast<std::size_t>(std::max(track.w / glyph_size(unit), 0)));
   out.text(track.x, 2 * unit, unit, label, text_colour);
   return piece;

@@ -10,10 +10,6 @@ namespace retrace {
 
 namespace {
 
-std::string section_text(const Section& section) {
-  return std::string(section.title) + (section.in_relief ? " in relief" : "");
-}
-
 const char* on_off(bool on) { return on ? "on" : "off"; }
 
 bool switched(bool was, Switch what) { return what == Switch::toggle ? !was : what == Switch::on; }
@@ -31,7 +27,7 @@ void Player::set_view(const PlayerView& view) {
 void Player::seeked(Clock::time_point now) {
   const std::uint32_t p = transport_.period();
   osd_.message(period_time_text(p) + " / " + period_time_text(transport_.last_period()) + "  " +
-                   section_text(section_of(p)),
+                   section_title(section_of(p)),
                now);
   osd_.show_bar(now);
 }
@@ -54,11 +50,20 @@ Executed Player::execute(std::string_view line, Clock::time_point now) {
 Executed Player::run(const Command& c, Clock::time_point now) {
   transport_.update(now);
   Executed done;
+  const auto refuse = [&](std::string error) {
+    osd_.error(error, now);
+    return Executed{false, std::move(error), false, {}, false};
+  };
+  if ((c.kind == CommandKind::fullscreen && !limits_.fullscreen) || (c.kind == CommandKind::look && !limits_.looks))
+    return refuse(std::string(command_info(c.kind).name) + ": not offered " + limits_.where);
   switch (c.kind) {
     case CommandKind::goto_period:
-      transport_.seek(c.count < 0 ? transport_.last_period()
-                                  : static_cast<std::uint32_t>(std::min<std::int64_t>(c.count, UINT32_MAX)),
-                      now);
+      if (c.count > transport_.last_period()) {
+        const std::uint32_t last = transport_.last_period();
+        return refuse("goto: " + std::to_string(c.count) + " is past the run's last period, " + std::to_string(last) +
+                      (last < show_last_period ? " (a --key-at key ends it there)" : ""));
+      }
+      transport_.seek(c.count < 0 ? transport_.last_period() : static_cast<std::uint32_t>(c.count), now);
       seeked(now);
       break;
     case CommandKind::step:
@@ -87,7 +92,7 @@ Executed Player::run(const Command& c, Clock::time_point now) {
       Look look = next_look(look_);
       if (c.text != "next") find_look(c.text, look);
       look_ = look;
-      requests_.push_back({PlayerRequest::Kind::look, 0, {}, false, look_});
+      requests_.push_back({PlayerRequest::Kind::look, 0, {}, false, false, look_});
       osd_.message(std::string("look ") + look_name(look_), now);
       break;
     }
@@ -96,7 +101,7 @@ Executed Player::run(const Command& c, Clock::time_point now) {
     case CommandKind::help: switch_flag(help_, c.what, "help", now); break;
     case CommandKind::fullscreen:
       fullscreen_ = switched(fullscreen_, c.what);
-      requests_.push_back({PlayerRequest::Kind::fullscreen, 0, {}, fullscreen_, look_});
+      requests_.push_back({PlayerRequest::Kind::fullscreen, 0, {}, false, fullscreen_, look_});
       osd_.message(std::string("fullscreen ") + on_off(fullscreen_), now);
       break;
     case CommandKind::osd:
@@ -104,8 +109,9 @@ Executed Player::run(const Command& c, Clock::time_point now) {
       if (osd_on_) osd_.message("osd on", now);
       break;
     case CommandKind::screenshot:
-      requests_.push_back({PlayerRequest::Kind::screenshot, transport_.period(), c.text, false, look_});
+      requests_.push_back({PlayerRequest::Kind::screenshot, transport_.period(), c.text, c.replace, false, look_});
       break;
+    case CommandKind::status: done.status = true; break;
     case CommandKind::wait:
       done.wait = true;
       done.wait_for = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(c.seconds));
@@ -120,12 +126,12 @@ Executed Player::run(const Command& c, Clock::time_point now) {
         osd_.message("inspector off", now);
       } else {
         quit_ = true;
-        requests_.push_back({PlayerRequest::Kind::quit, 0, {}, false, look_});
+        requests_.push_back({PlayerRequest::Kind::quit, 0, {}, false, false, look_});
       }
       break;
     case CommandKind::quit:
       quit_ = true;
-      requests_.push_back({PlayerRequest::Kind::quit, 0, {}, false, look_});
+      requests_.push_back({PlayerRequest::Kind::quit, 0, {}, false, false, look_});
       break;
   }
   switch (c.kind) {
@@ -237,12 +243,14 @@ void Player::report_not_saved(const std::string& reason, Clock::time_point now) 
 
 void Player::report_fullscreen(bool on) { fullscreen_ = on; }
 
+void Player::show_error(const std::string& text, Clock::time_point now) { osd_.error(text, now); }
+
 std::vector<std::string> info_lines(const PlayerState& state, std::uint32_t frame) {
   return {
       "period  " + std::to_string(state.period) + " / " + std::to_string(state.last_period),
       "time    " + period_time_text(state.period) + " / " + period_time_text(state.last_period),
       "frame   " + (frame == 0 ? std::string("boot sequence") : std::to_string(frame)),
-      "section " + section_text(section_of(state.period)),
+      "section " + section_title(section_of(state.period)),
       "speed   " + speed_text(state.speed) + (state.paused ? "  paused" : "  playing"),
   };
 }
@@ -250,7 +258,7 @@ std::vector<std::string> info_lines(const PlayerState& state, std::uint32_t fram
 std::string info_header(const PlayerState& state, std::uint32_t frame) {
   return "period " + std::to_string(state.period) + "/" + std::to_string(state.last_period) + "  " +
          period_time_text(state.period) + "  " + (frame == 0 ? std::string("boot") : "frame " + std::to_string(frame)) +
-         "  " + section_text(section_of(state.period)) + "  " + speed_text(state.speed) +
+         "  " + section_title(section_of(state.period)) + "  " + speed_text(state.speed) +
          (state.paused ? " paused" : "");
 }
 

@@ -43,6 +43,7 @@ struct PlayerRequest {
   Kind kind = Kind::quit;
   std::uint32_t period = 0;  // screenshot: the period to save, the one the commands before it went to
   std::string file;          // screenshot: the file; empty: a new retrace-NNNN.png
+  bool replace = false;      // screenshot: an existing `file` may be replaced
   bool on = false;           // fullscreen: wanted on or off
   Look look = Look::sharp;   // look: the one to draw with
 };
@@ -65,13 +66,22 @@ struct PlayerState {
   bool operator==(const PlayerState&) const = default;
 };
 
-// What a command line did: an error (also shown as a message), or for
-// `wait` how long to wait before the next line.
+// What a command line did: an error (also shown as a message), for `wait`
+// how long to wait before the next line, for `status` that the state is
+// asked for.
 struct Executed {
   bool ok = true;
   std::string error;
   bool wait = false;
   std::chrono::steady_clock::duration wait_for{};
+  bool status = false;
+};
+
+// What a front end cannot do: the commands that ask for it are refused with
+// a message that says so, and the help leaves out their keys.
+struct PlayerLimits {
+  bool fullscreen = true, looks = true;
+  std::string where;  // e.g. "in the terminal", for the messages
 };
 
 class Player {
@@ -85,6 +95,8 @@ class Player {
 
   void set_view(const PlayerView& view);
   const PlayerView& view() const { return view_; }
+  void set_limits(const PlayerLimits& limits) { limits_ = limits; }
+  const PlayerLimits& limits() const { return limits_; }
 
   // One command line (player/commands.h).
   Executed execute(std::string_view line, Clock::time_point now);
@@ -118,6 +130,8 @@ class Player {
   void report_not_saved(const std::string& reason, Clock::time_point now);
   // The window went fullscreen or back (also when the user did it otherwise).
   void report_fullscreen(bool on);
+  // An error of the front end's or the session's, shown as a command's is.
+  void show_error(const std::string& text, Clock::time_point now);
 
   const Transport& transport() const { return transport_; }
 
@@ -128,6 +142,7 @@ class Player {
 
   Transport transport_;
   PlayerView view_;
+  PlayerLimits limits_;
   Look look_;
   bool info_ = false, inspector_ = false, help_ = false, fullscreen_ = false, quit_ = false, osd_on_ = true;
   Osd osd_;

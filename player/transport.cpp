@@ -1,6 +1,7 @@
 #include "player/transport.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "platform/retrace_grid.h"
 #include "runtime/show_periods.h"
@@ -148,6 +149,31 @@ std::string period_time_text(std::uint32_t period) {
   };
   return std::to_string(hundredths / 6000) + ":" + two_digits(hundredths / 100 % 60) + "." +
          two_digits(hundredths % 100);
+}
+
+bool period_of_time_text(std::string_view text, std::uint32_t& period) {
+  const auto number = [](std::string_view digits, std::uint32_t& value) {
+    if (digits.empty() || digits.front() < '0' || digits.front() > '9') return false;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    return error == std::errc{} && end == digits.data() + digits.size();
+  };
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos) return false;
+  std::uint32_t minutes = 0, seconds = 0, hundredths = 0;
+  if (!number(text.substr(0, colon), minutes) || minutes > 1000) return false;
+  const std::string_view rest = text.substr(colon + 1);
+  const std::size_t point = rest.find('.');
+  const std::string_view whole = rest.substr(0, point);
+  if (whole.size() != 2 || !number(whole, seconds) || seconds > 59) return false;
+  if (point != std::string_view::npos) {
+    const std::string_view fraction = rest.substr(point + 1);
+    if (fraction.empty() || fraction.size() > 2 || !number(fraction, hundredths)) return false;
+    if (fraction.size() == 1) hundredths *= 10;
+  }
+  // The first period whose start is at or after that time.
+  const std::uint64_t total = (std::uint64_t{minutes} * 60 + seconds) * 100 + hundredths;
+  period = static_cast<std::uint32_t>((total * periods_per_second + 99) / 100);
+  return true;
 }
 
 }  // namespace retrace

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace retrace {
 
@@ -61,5 +62,8 @@ class Transport {
 std::string speed_text(int exponent);
 // A period's time in the show, m:ss.ss at 70 periods a second, rounded down.
 std::string period_time_text(std::uint32_t period);
+// The other way: the first period that shows a time written m:ss.ss, m:ss.s
+// or m:ss (minutes up to 1000). False for any other text.
+bool period_of_time_text(std::string_view text, std::uint32_t& period);
 
 }  // namespace retrace

@@ -85,4 +85,8 @@ const Section& section_of(std::uint32_t period) {
   return *(after - 1);
 }
 
+std::string section_title(const Section& section) {
+  return std::string(section.title) + (section.in_relief ? " in relief" : "");
+}
+
 }  // namespace retrace

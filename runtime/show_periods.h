@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "runtime/timeline.h"
@@ -92,5 +93,9 @@ const std::vector<Section>& show_sections();
 
 // The section that `period` lies in.
 const Section& section_of(std::uint32_t period);
+
+// A section's title as a viewer reads it: "the turned solid in relief"
+// where the emboss pass lights it.
+std::string section_title(const Section& section);
 
 }  // namespace retrace

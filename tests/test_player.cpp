@@ -203,7 +203,7 @@ TEST(Player, MessagesSayWhatEachCommandChanged) {
       {{"step -2"}, "period 2868  0:40.97"},
       {{"jump 5"}, "unknown command 'jump'"},
       {{"speed 9"}, "speed: 9 is out of range 1/16 to 4"},
-      {{"goto"}, "goto: wants N|end"},
+      {{"goto"}, "goto: wants N|m:ss.ss|end"},
   };
   const Clock::time_point t0{};
   for (const Case& c : cases) {
