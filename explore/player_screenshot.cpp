@@ -1,54 +1,42 @@
 #include "explore/player_screenshot.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <sstream>
+#include <vector>
 
 #include "capture/png_file.h"
 
 namespace retrace {
 
-std::string save_screenshot(const PlayerRequest& request, const PeriodPicture& picture, std::string& error) {
-  if (request.file.empty()) {
+SaveOutcome save_screenshot(const PeriodPicture& picture, const std::string& file, bool replace) {
+  using Kind = SaveOutcome::Kind;
+  std::string error;
+  if (file.empty()) {
     char stem[32];
     std::snprintf(stem, sizeof stem, "retrace-%04u", picture.period);
-    return write_new_period_png(stem, picture.pixels.data(), picture.dac.data(), error);
+    std::string name = write_new_period_png(stem, picture.pixels.data(), picture.dac.data(), error);
+    return name.empty() ? SaveOutcome{Kind::not_saved, error} : SaveOutcome{Kind::saved, name};
   }
   std::vector<std::uint8_t> bytes;
-  if (!encode_period_png(picture.pixels.data(), picture.dac.data(), 0, bytes, error)) return {};
-  if (!write_whole_file(request.file, bytes, false, error)) return {};
-  return request.file;
-}
-
-bool read_commands(const std::string& path, std::string& text, std::string& error) {
-  if (path == "-") {
-    std::ostringstream all;
-    all << std::cin.rdbuf();
-    text = all.str();
-    return true;
+  if (!encode_period_png(picture.pixels.data(), picture.dac.data(), 0, bytes, error)) return {Kind::not_saved, error};
+  bool claimed = false;
+  if (!replace) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST)
+      return {Kind::not_saved, file + " exists (screenshot " + file + " replace replaces it)"};
+    if (fd < 0) return {Kind::not_saved, file + ": " + std::strerror(errno)};
+    ::close(fd);
+    claimed = true;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ": " + std::strerror(errno);
-    return false;
+  if (!write_whole_file(file, bytes, true, error)) {
+    if (claimed) ::unlink(file.c_str());
+    return {Kind::not_saved, error};
   }
-  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
-}
-
-std::string commands_name(const std::string& path) { return path == "-" ? "commands" : path; }
-
-bool load_commands(const std::string& path, std::unique_ptr<Script>& script, std::string& error) {
-  script.reset();
-  if (path.empty()) return true;
-  std::string text;
-  if (!read_commands(path, text, error)) return false;
-  script = std::make_unique<Script>(commands_name(path), text);
-  return true;
+  return {Kind::saved, file};
 }
 
 }  // namespace retrace

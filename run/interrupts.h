@@ -1,7 +1,8 @@
 #pragma once
-// SIGINT and SIGTERM while the show runs: for as long as a guard lives, they
-// only set a flag (and, when a display is given, ask it to stop the show);
-// the previous handlers come back when the guard goes.
+// SIGINT, SIGTERM and SIGHUP while the show runs: for as long as a guard
+// lives, they only set a flag, make wake_fd() readable (so that a loop
+// waiting in poll() looks at once) and, when a display is given, ask it to
+// stop the show; the previous handlers come back when the guard goes.
 
 #include <pthread.h>
 
@@ -22,21 +23,24 @@ class InterruptGuard {
 
   // The signal that arrived, or 0.
   int signal() const;
+  // Readable once a signal has arrived (-1 where no pipe could be made).
+  int wake_fd() const;
 
  private:
-  struct sigaction old_int_ {}, old_term_ {};
+  struct sigaction old_int_ {}, old_term_ {}, old_hup_ {};
 };
 
 const char* signal_name(int signal);
 
-// Starts a thread with SIGINT and SIGTERM blocked, so that they always reach
-// the window's thread, which is the one that acts on them.
+// Starts a thread with SIGINT, SIGTERM and SIGHUP blocked, so that they
+// always reach the main thread, which is the one that acts on them.
 template <class F>
 std::thread start_unsignalled(F&& body) {
   sigset_t block, old;
   sigemptyset(&block);
   sigaddset(&block, SIGINT);
   sigaddset(&block, SIGTERM);
+  sigaddset(&block, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &block, &old);
   std::thread thread(std::forward<F>(body));
   pthread_sigmask(SIG_SETMASK, &old, nullptr);

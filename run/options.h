@@ -29,6 +29,7 @@ struct Options {
   std::vector<std::uint32_t> key_periods;  // --key-at N, repeatable
   bool fullscreen = false;
   std::string commands_path;               // --commands FILE ("-": standard input)
+  std::string ipc_path;                    // --ipc PATH: a socket that takes explore mode's commands
   bool has_start = false;                  // --start N or m:ss.ss: explore opens paused there
   std::uint32_t start_period = 0;
   Look look = Look::sharp;                 // --look NAME: how the window draws the picture

@@ -1,5 +1,7 @@
 #include "run/stats.h"
 
+#include <ctime>
+
 #include <algorithm>
 #include <array>
 #include <string>
@@ -99,6 +101,12 @@ void print_look_costs(std::FILE* out, const std::string& drawer, std::vector<Loo
                  ms(static_cast<double>(ns[ns.size() / 2])), ms(total / static_cast<double>(ns.size())),
                  ms(static_cast<double>(ns.back())));
   }
+}
+
+double process_cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 void print_process_cost(std::FILE* out, double cpu_seconds, double play_seconds) {

@@ -39,6 +39,9 @@ struct LookCost {
 // frame), after a line naming how the window draws (`drawer`).
 void print_look_costs(std::FILE* out, const std::string& drawer, std::vector<LookCost> costs);
 
+// The processor time the whole process has used so far, every thread's.
+double process_cpu_seconds();
+
 // The processor time the process took over a stretch of play, all threads
 // together, and per second of play ("0.42 s a second": 42% of one core).
 void print_process_cost(std::FILE* out, double cpu_seconds, double play_seconds);

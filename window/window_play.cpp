@@ -27,13 +27,6 @@ namespace {
 // The longest the window sleeps between looks at the interrupt flag.
 constexpr int flag_check_ms = 50;
 
-// The processor time the whole process has used, every thread's.
-double process_cpu_seconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 }  // namespace
 
 }  // namespace retrace
