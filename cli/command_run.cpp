@@ -29,7 +29,7 @@ class HeadlessFrontEnd : public SessionFrontEnd {
   }
   void set_fullscreen(bool) override {}
   void set_look(Look) override {}
-  void report(const std::string& line) override { std::fprintf(stderr, "retrace: %s\n", line.c_str()); }
+  void report(const std::string& line, bool) override { std::fprintf(stderr, "retrace: %s\n", line.c_str()); }
   void answer(SourceId source, const std::string& line) override { channels_.answer(source, line); }
   int pending_signal() override { return interrupts_.signal(); }
 
@@ -66,8 +66,8 @@ int run_commands(const Options& options) {
   HeadlessFrontEnd front(channels, interrupts);
   SessionSettings settings;
   settings.headless = true;
-  settings.has_start = options.has_start;
-  settings.start = options.start_period;
+  settings.start = options.has_start ? options.start_period : 0;
+  settings.paused = options.has_start;
   settings.look = options.look;
   settings.keyframes = run_ahead.keyframes();
   // The session's own clock, which only `wait` moves on.

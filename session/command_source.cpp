@@ -35,7 +35,7 @@ void LineSplitter::end() {
 
 LineSplitter::Line LineSplitter::take() {
   Line line = std::move(lines_.front());
-  lines_.pop_front();
+  lines_.erase(lines_.begin());
   return line;
 }
 

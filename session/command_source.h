@@ -9,7 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -40,7 +40,7 @@ class LineSplitter {
  private:
   void complete();
 
-  std::deque<Line> lines_;
+  std::vector<Line> lines_;  // complete, not yet taken
   std::string partial_;
   std::size_t started_ = 0;  // bytes seen, to find the mark at the very start
   std::size_t numbered_ = 0;

@@ -16,7 +16,6 @@ using Clock = ExploreSession::Clock;
 
 constexpr auto one_period = std::chrono::nanoseconds(ns_per_second / retraces_per_second);
 constexpr Clock::time_point never = Clock::time_point::max();
-constexpr SourceId no_source = UINT32_MAX;
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -32,10 +31,11 @@ struct ExploreSession::Source {
     Clock::time_point arrived;
     std::uint64_t order;
   };
+  SourceId id = 0;
   std::string name;
   SourceKind kind = SourceKind::script;
   LineSplitter splitter;
-  std::deque<Queued> queue;
+  std::vector<Queued> queue;  // the lines that have come and not run, oldest first
   Clock::time_point due{};      // its next line runs no earlier: after `wait`, when the wait ends
   bool answer_at_due = false;   // a client's `wait` is answered when it ends
 };
@@ -45,8 +45,8 @@ ExploreSession::ExploreSession(std::unique_ptr<SeekEngine> engine, const Session
     : engine_(std::move(engine)),
       settings_(settings),
       front_(front_end),
-      player_(engine_->last_period(), settings.has_start ? std::min(settings.start, engine_->last_period()) : 0,
-              settings.has_start, settings.look, now),
+      player_(engine_->last_period(), std::min(settings.start, engine_->last_period()), settings.paused, settings.look,
+              now),
       last_(now) {
   player_.set_limits(settings.limits);
   player_.report_fullscreen(settings.fullscreen);
@@ -124,7 +124,7 @@ void ExploreSession::not_saved(const std::string& reason, Clock::time_point now)
 
 void ExploreSession::interrupt(int signal) {
   if (done_) return;
-  front_.report("interrupted");
+  front_.report("interrupted", true);
   finish(128 + signal);
 }
 
@@ -141,41 +141,48 @@ void ExploreSession::moved(Clock::time_point now) {
 
 // ---- command sources
 
+ExploreSession::Source* ExploreSession::find(SourceId id) {
+  for (const auto& source : sources_)
+    if (source->id == id) return source.get();
+  return nullptr;
+}
+
 void ExploreSession::open_source(SourceId id, std::string name, SourceKind kind, Clock::time_point now) {
   auto source = std::make_unique<Source>();
+  source->id = id;
   source->name = std::move(name);
   source->kind = kind;
   source->due = at_least_last(now);
   if (kind == SourceKind::script) had_script_ = true;
-  sources_[id] = std::move(source);
+  sources_.push_back(std::move(source));
 }
 
 void ExploreSession::feed(SourceId id, std::string_view bytes, Clock::time_point now) {
-  const auto found = sources_.find(id);
-  if (found == sources_.end()) return;
-  Source& source = *found->second;
+  Source* found = find(id);
+  if (found == nullptr) return;
+  Source& source = *found;
   source.splitter.feed(bytes);
   while (source.splitter.has_line()) source.queue.push_back({source.splitter.take(), now, next_order_++});
 }
 
 void ExploreSession::end_source(SourceId id, Clock::time_point now) {
-  const auto found = sources_.find(id);
-  if (found == sources_.end()) return;
-  Source& source = *found->second;
+  Source* found = find(id);
+  if (found == nullptr) return;
+  Source& source = *found;
   source.splitter.end();
   while (source.splitter.has_line()) source.queue.push_back({source.splitter.take(), now, next_order_++});
 }
 
-SourceId ExploreSession::ready_source(Clock::time_point now) const {
-  SourceId ready = no_source;
+ExploreSession::Source* ExploreSession::ready_source(Clock::time_point now) {
+  Source* ready = nullptr;
   std::tuple<Clock::time_point, std::uint64_t> first{never, 0};
-  for (auto& [id, source] : sources_) {
+  for (const auto& source : sources_) {
     if (source->queue.empty()) continue;
     const Source::Queued& next = source->queue.front();
     const std::tuple<Clock::time_point, std::uint64_t> at{std::max(source->due, next.arrived), next.order};
     if (std::get<0>(at) <= now && at < first) {
       first = at;
-      ready = id;
+      ready = source.get();
     }
   }
   return ready;
@@ -183,14 +190,15 @@ SourceId ExploreSession::ready_source(Clock::time_point now) const {
 
 bool ExploreSession::scripts_over() const {
   if (!had_script_) return false;
-  for (const auto& [id, source] : sources_)
+  for (const auto& source : sources_)
     if (source->kind == SourceKind::script && (!source->splitter.ended() || !source->queue.empty())) return false;
   return true;
 }
 
-void ExploreSession::run_line(SourceId id, Source& source) {
+void ExploreSession::run_line(Source& source) {
   Source::Queued queued = std::move(source.queue.front());
-  source.queue.pop_front();
+  source.queue.erase(source.queue.begin());
+  const SourceId id = source.id;
   // The line runs at the moment it was due, which may be a little before
   // the session got to it: so `wait` times from when it was due.
   const Clock::time_point at = at_least_last(std::max(source.due, queued.arrived));
@@ -206,7 +214,7 @@ void ExploreSession::run_line(SourceId id, Source& source) {
   }
   const bool script = source.kind == SourceKind::script;
   if (!done.ok && script) {
-    front_.report(source.name + ":" + std::to_string(queued.line.number) + ": " + done.error);
+    front_.report(source.name + ":" + std::to_string(queued.line.number) + ": " + done.error, true);
     status_ = 1;
   }
   if (done.wait) source.due = at + done.wait_for;
@@ -245,11 +253,11 @@ bool ExploreSession::carry_out_requests(Clock::time_point now, std::string& erro
         switch (outcome.kind) {
           case SaveOutcome::Kind::saved:
             player_.report_saved(outcome.text, now);
-            front_.report("period " + period + " saved as " + outcome.text);
+            front_.report("period " + period + " saved as " + outcome.text, false);
             break;
           case SaveOutcome::Kind::not_saved:
             player_.report_not_saved(outcome.text, now);
-            front_.report("the picture of period " + period + " was not saved: " + outcome.text);
+            front_.report("the picture of period " + period + " was not saved: " + outcome.text, true);
             error = "not saved: " + outcome.text;
             ok = false;
             break;
@@ -259,7 +267,9 @@ bool ExploreSession::carry_out_requests(Clock::time_point now, std::string& erro
       }
       case PlayerRequest::Kind::fullscreen: front_.set_fullscreen(request.on); break;
       case PlayerRequest::Kind::look: front_.set_look(request.look); break;
-      case PlayerRequest::Kind::quit: finish(status_); break;
+      case PlayerRequest::Kind::quit:
+        if (settings_.quits) finish(status_);
+        break;
     }
   }
   return ok;
@@ -280,18 +290,18 @@ void ExploreSession::run(Clock::time_point now) {
       interrupt(signal);
       return;
     }
-    const SourceId id = ready_source(now);
-    if (id == no_source) break;
-    run_line(id, *sources_.at(id));
+    Source* source = ready_source(now);
+    if (source == nullptr) break;
+    run_line(*source);
   }
   if (done_) return;
   // Clients whose wait is over get its answer; sources that have ended
   // and run all their lines go.
   for (auto it = sources_.begin(); it != sources_.end();) {
-    Source& source = *it->second;
+    Source& source = **it;
     if (source.answer_at_due && source.due <= now) {
       source.answer_at_due = false;
-      front_.answer(it->first, "{\"ok\":true}");
+      front_.answer(source.id, "{\"ok\":true}");
     }
     const bool over = source.splitter.ended() && source.queue.empty() && !source.answer_at_due;
     it = over && source.kind == SourceKind::client ? sources_.erase(it) : std::next(it);
@@ -348,7 +358,7 @@ void ExploreSession::show(Clock::time_point now) {
 
 Clock::time_point ExploreSession::next_line_due() const {
   Clock::time_point first = never;
-  for (const auto& [id, source] : sources_) {
+  for (const auto& source : sources_) {
     if (!source->queue.empty()) first = std::min(first, std::max(source->due, source->queue.front().arrived));
     if (source->answer_at_due) first = std::min(first, source->due);
   }

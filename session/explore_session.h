@@ -32,8 +32,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -77,10 +75,10 @@ class SessionFrontEnd {
   // at once or later. A front end without fullscreen says so in its limits.
   virtual void set_fullscreen(bool on) = 0;
   virtual void set_look(Look look) = 0;
-  // A line for the user, as it happens: a bad line of a script, a saved
-  // picture, why one was not saved. Native front ends write it to standard
-  // error after "retrace: ".
-  virtual void report(const std::string& line) = 0;
+  // A line for the user, as it happens: a bad line of a script or why a
+  // picture was not saved (`error`), a saved picture. Native front ends
+  // write it to standard error after "retrace: ".
+  virtual void report(const std::string& line, bool error) = 0;
   // The answer to a line of `source`: a client's JSON line, or a script's
   // `status` (standard output, natively).
   virtual void answer(SourceId source, const std::string& line) = 0;
@@ -92,11 +90,12 @@ class SessionFrontEnd {
 struct SessionSettings {
   using Clock = std::chrono::steady_clock;
 
-  bool has_start = false;  // open paused at `start`; else play from period 0
-  std::uint32_t start = 0;
+  std::uint32_t start = 0;  // the period it opens at (clamped to the run's last)
+  bool paused = false;      // opened paused there, else playing
   Look look = Look::sharp;
   bool fullscreen = false;  // the front end opened fullscreen
   PlayerLimits limits;      // what the front end cannot do
+  bool quits = true;        // false: `quit` leaves the session running (the page has nothing to quit)
   // Headless: no pictures are made to be shown (only those saved), and the
   // run ends once every script source has ended and run.
   bool headless = false;
@@ -167,8 +166,8 @@ class ExploreSession {
  private:
   struct Source;
   Clock::time_point at_least_last(Clock::time_point now);
-  SourceId ready_source(Clock::time_point now) const;  // UINT32_MAX: none
-  void run_line(SourceId id, Source& source);
+  Source* ready_source(Clock::time_point now);
+  void run_line(Source& source);
   bool carry_out_requests(Clock::time_point now, std::string& error);
   void show(Clock::time_point now);
   void moved(Clock::time_point now);
@@ -179,7 +178,9 @@ class ExploreSession {
   SessionSettings settings_;
   SessionFrontEnd& front_;
   Player player_;
-  std::map<SourceId, std::unique_ptr<Source>> sources_;
+  // Few at a time (a command file, a handful of clients): searched in order.
+  std::vector<std::unique_ptr<Source>> sources_;
+  Source* find(SourceId id);
   std::uint64_t next_order_ = 0;  // lines run in the order they came, among those due
   bool had_script_ = false;
   Clock::time_point last_{};      // the latest time handed to the player

@@ -107,7 +107,7 @@ class TerminalFrontEnd : public SessionFrontEnd {
   }
   void set_fullscreen(bool) override {}  // not offered: a terminal has its own size
   void set_look(Look) override {}        // not offered: the terminal draws the exact picture its own way
-  void report(const std::string& line) override {
+  void report(const std::string& line, bool) override {
     if (errors_to_terminal_) {
       std::lock_guard lock(held_mutex_);
       held_errors_.push_back(line);
@@ -364,8 +364,8 @@ extern "C" [[gnu::visibility("hidden")]] int retrace_explore_in_terminal(const r
   const std::size_t keyframes = run_ahead.keyframes();
   SessionHost host(std::move(engine), front, reading ? &channels : nullptr, [] { TtySession::wake(); });
   SessionSettings settings;
-  settings.has_start = options.has_start;
-  settings.start = options.start_period;
+  settings.start = options.has_start ? options.start_period : 0;
+  settings.paused = options.has_start;
   settings.look = options.look;
   settings.limits = {false, false, "in the terminal"};
   settings.keyframes = keyframes;

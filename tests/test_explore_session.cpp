@@ -45,7 +45,7 @@ struct Recorder : SessionFrontEnd {
   }
   void set_fullscreen(bool on) override { fullscreen.push_back(on); }
   void set_look(Look look) override { looks.push_back(look); }
-  void report(const std::string& line) override { reports.push_back(line); }
+  void report(const std::string& line, bool) override { reports.push_back(line); }
   void answer(SourceId source, const std::string& line) override { answers.emplace_back(source, line); }
   int pending_signal() override { return signal; }
 };
@@ -53,7 +53,7 @@ struct Recorder : SessionFrontEnd {
 // Opened paused at period 0, as --start 0 opens it.
 SessionSettings paused() {
   SessionSettings s;
-  s.has_start = true;
+  s.paused = true;
   return s;
 }
 

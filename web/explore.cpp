@@ -1,12 +1,16 @@
-// Explore mode for the page: the one player (player/) over the seek engine,
-// exported to web/explore.js. The page hands in its inputs (command lines,
-// keys as the character typed or the key's name, the mouse) with the time
-// they came, in milliseconds on the page's clock; it reads one state as a
-// small JSON string, the period's picture as RGBA, and the player's overlay
-// as pieces of RGBA at device pixels. What only the page can do (downloads,
-// fullscreen, the look) comes out as requests, whose outcome the page
-// reports back so that the message is the player's. Every call returns at
-// once: nothing here waits for a retrace, so none of it is ever suspended.
+// Explore mode for the page: a front end of explore mode's session
+// (session/explore_session.h: the player, the seek engine, command scripts
+// and their timing, the requests), exported to web/explore.js. The page
+// hands in its inputs (command lines, keys as the character typed or the
+// key's name, the mouse, a command file's text) with the time they came, in
+// milliseconds on the page's clock, and calls explore_run at each animation
+// frame and when explore_next_wake says; it reads what the session presented
+// (the period's picture as RGBA, one state as a small JSON string, the
+// player's overlay as pieces of RGBA at device pixels). What only the page
+// can do (downloads, fullscreen, the look) comes out as requests, whose
+// outcome the page reports back so that the message is the player's. Every
+// call returns at once: nothing here waits for a retrace, so none of it is
+// ever suspended.
 
 #include <emscripten.h>
 
@@ -25,10 +29,12 @@
 #include "player/layout.h"
 #include "player/overlay_drawing.h"
 #include "player/player.h"
-#include "player/script.h"
 #include "player/transport.h"
 #include "runtime/seek_engine.h"
 #include "runtime/show_periods.h"
+#include "session/explore_session.h"
+#include "session/json.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -62,66 +68,96 @@ constexpr std::array<NamedDomKey, 25> dom_keys = {{
 
 // The one code point of a UTF-8 key name, or nothing when it has more.
 std::optional<char32_t> single_character(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned lead = byte(0);
-  const std::size_t length = lead < 0x80 ? 1 : lead >> 5 == 6 ? 2 : lead >> 4 == 14 ? 3 : lead >> 3 == 30 ? 4 : 0;
-  if (length == 0 || text.size() != length) return std::nullopt;
-  char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) c = c << 6 | (byte(i) & 0x3F);
+  char32_t c = 0;
+  if (text.empty() || retrace::decode_utf8(text, 0, c) != text.size()) return std::nullopt;
   return c;
 }
 
-void json_string(std::string& out, std::string_view text) {
-  out += '"';
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += ch;
-    } else if (c < 0x20) {
-      static constexpr char hex[] = "0123456789abcdef";
-      out += "\\u00";
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    } else {
-      out += ch;
-    }
-  }
-  out += '"';
-}
+void json_string(std::string& out, std::string_view text) { retrace::append_json_string(out, text); }
+
+using retrace::json_bool;
 
 void json_box(std::string& out, const retrace::Box& b) {
   out += "{\"x\":" + std::to_string(b.x) + ",\"y\":" + std::to_string(b.y) + ",\"w\":" + std::to_string(b.w) +
          ",\"h\":" + std::to_string(b.h) + "}";
 }
 
-const char* json_bool(bool b) { return b ? "true" : "false"; }
-
 struct Piece {
   std::int32_t x, y, w, h;
   const std::uint8_t* rgba;
 };
 
+// A picture the session asked to save, kept until the page has taken it.
+struct Save {
+  std::uint32_t period = 0;
+  std::string file;
+  std::array<std::uint8_t, retrace::picture_size> indices{};
+  std::array<std::uint8_t, retrace::colour_entries * 4> colours{};  // RGBA
+};
+
+// The session's calls: what it presents and asks for, kept for the page to
+// read once explore_run has returned.
+struct PageFrontEnd : retrace::SessionFrontEnd {
+  bool new_picture = false;  // since the page last ran the session
+  bool changed = false;
+  bool pages = false;        // the inspector's pages come with the picture
+  retrace::PlayerState state;
+  std::vector<std::string> requests;  // as JSON, oldest first
+  std::vector<Save> saves;
+  std::vector<std::string> reports, errors, answers;
+
+  void present(const retrace::Presentation& p) override {
+    new_picture = new_picture || p.new_picture;
+    changed = true;
+    pages = p.pages != nullptr;
+    state = p.state;
+  }
+  retrace::SaveOutcome save(const retrace::PeriodPicture& picture, const std::string& file, bool) override {
+    // A download never replaces a file: the browser names a new one.
+    Save& s = saves.emplace_back();
+    s.period = picture.period;
+    s.file = file;
+    s.indices = picture.pixels;
+    retrace::convert_colour_table(picture.dac.data(), retrace::rgba_layout, s.colours.data());
+    std::string j = "{\"kind\":\"screenshot\",\"period\":" + std::to_string(picture.period) + ",\"file\":";
+    json_string(j, file);
+    requests.push_back(j + "}");
+    return {retrace::SaveOutcome::Kind::pending, {}};
+  }
+  void set_fullscreen(bool on) override {
+    requests.push_back(std::string("{\"kind\":\"fullscreen\",\"on\":") + json_bool(on) + "}");
+  }
+  void set_look(retrace::Look look) override {
+    std::string j = "{\"kind\":\"look\",\"look\":";
+    json_string(j, retrace::look_name(look));
+    requests.push_back(j + "}");
+  }
+  void report(const std::string& line, bool error) override { (error ? errors : reports).push_back(line); }
+  void answer(retrace::SourceId, const std::string& line) override { answers.push_back(line); }
+};
+
 struct Explorer {
-  retrace::SeekEngine engine;
-  std::optional<Player> player;  // made by explore_open, once a keyframe has had its chance
+  std::unique_ptr<retrace::SeekEngine> engine = std::make_unique<retrace::SeekEngine>();  // until explore_open
+  std::optional<retrace::ExploreSession> session;  // made by explore_open, once a keyframe has had its chance
+  PageFrontEnd front;
   std::vector<std::uint8_t> state;  // a kept state on its way in or out
   std::array<std::uint32_t, retrace::picture_size> rgba{};
   std::array<std::uint32_t, retrace::colour_entries> colours{};  // the picture's colour table as RGBA words
-  bool keeping_pages = false;
 
   retrace::OverlayLayout layout;
   std::vector<retrace::OverlayPiece> drawn;
   std::vector<Piece> pieces;
   std::string hover;  // what the mouse is over in the inspector
-  std::optional<retrace::Script> script;
+  retrace::SourceId scripts = 0;  // command files handed in so far
+  Save saving;                    // the screenshot request taken last
   std::string text;  // the last string handed out
+
+  const retrace::SeekEngine& the_engine() const { return session ? session->engine() : *engine; }
 };
 
 std::unique_ptr<Explorer> explorer;
 
-// The engine comes first, without the player: a link's keyframe goes into
+// The engine comes first, without the session: a link's keyframe goes into
 // it before the first picture is asked for.
 Explorer& the_explorer() {
   if (!explorer) explorer = std::make_unique<Explorer>();
@@ -133,16 +169,15 @@ const char* hand_out(std::string text) {
   return explorer->text.c_str();
 }
 
-// The pages are kept only while the inspector shows them: each seek copies them.
-void keep_pages_for(const retrace::PlayerState& state) {
-  if (state.inspector == explorer->keeping_pages) return;
-  explorer->keeping_pages = state.inspector;
-  explorer->engine.keep_pages(state.inspector);
-}
+retrace::ExploreSession& session() { return *explorer->session; }
+
+// The page's clock, for the session's figures: the same milliseconds as
+// the times the page hands in.
+Clock::time_point page_clock() { return at_ms(emscripten_get_now()); }
 
 retrace::OverlayContent page_content(const retrace::PlayerState& state) {
-  const retrace::PeriodPicture& picture = explorer->engine.picture();
-  const retrace::PageRoles roles = state.inspector ? explorer->engine.pages().roles : retrace::PageRoles{};
+  const retrace::PeriodPicture& picture = session().engine().picture();
+  const retrace::PageRoles roles = explorer->front.pages ? session().engine().pages().roles : retrace::PageRoles{};
   return retrace::overlay_content(state, picture.frame, roles);
 }
 
@@ -165,7 +200,7 @@ EMSCRIPTEN_KEEPALIVE std::uint8_t* explore_state_buffer(std::uint32_t size) {
 }
 EMSCRIPTEN_KEEPALIVE bool explore_import() {
   Explorer& e = the_explorer();
-  const bool taken = e.engine.import_kept(e.state);
+  const bool taken = e.engine && e.engine->import_kept(e.state);
   std::vector<std::uint8_t>().swap(e.state);
   return taken;
 }
@@ -174,39 +209,41 @@ EMSCRIPTEN_KEEPALIVE bool explore_import() {
 // browser tests compare the build's keyframes with it.
 EMSCRIPTEN_KEEPALIVE std::uint32_t explore_export(std::uint32_t period) {
   Explorer& e = the_explorer();
-  e.state = e.engine.export_kept(e.engine.kept_for(period));
+  const retrace::SeekEngine& engine = e.the_engine();
+  e.state = engine.export_kept(engine.kept_for(period));
   return static_cast<std::uint32_t>(e.state.size());
 }
 
-// Makes the player (once) at `start`, paused or playing, in look `look` (0
+// Makes the session (once) at `start`, paused or playing, in look `look` (0
 // sharp, 1 pixels, 2 crt), over the engine; returns the last period.
 EMSCRIPTEN_KEEPALIVE std::uint32_t explore_open(std::uint32_t start, bool paused, int look, double now) {
   Explorer& e = the_explorer();
-  if (!e.player) {
-    const retrace::Look chosen = look >= 0 && look < static_cast<int>(retrace::all_looks.size())
-                                     ? retrace::all_looks[static_cast<std::size_t>(look)]
-                                     : retrace::Look::sharp;
-    const std::uint32_t last = e.engine.last_period();
-    e.player.emplace(last, std::min(start, last), paused, chosen, at_ms(now));
+  if (!e.session) {
+    retrace::SessionSettings settings;
+    settings.start = start;
+    settings.paused = paused;
+    settings.look = look >= 0 && look < static_cast<int>(retrace::all_looks.size())
+                        ? retrace::all_looks[static_cast<std::size_t>(look)]
+                        : retrace::Look::sharp;
+    settings.clock = &page_clock;
+    settings.quits = false;  // a tab is the user's to close
+    e.session.emplace(std::move(e.engine), settings, e.front, at_ms(now));
   }
-  return e.engine.last_period();
+  return session().engine().last_period();
 }
 
 // The drawable: the window in device pixels, and the text unit (font pixels
 // in device pixels).
-EMSCRIPTEN_KEEPALIVE void explore_view(int width, int height, int unit) {
-  explorer->player->set_view({width, height, unit});
-}
+EMSCRIPTEN_KEEPALIVE void explore_view(int width, int height, int unit) { session().set_view({width, height, unit}); }
 
 // The height of the timeline bar the player would lay out in such a view.
 EMSCRIPTEN_KEEPALIVE int explore_bar_height(int width, int height, int unit) {
   return retrace::timeline_bar_box({width, height, unit}, false).h;
 }
 
-// A command line; false for a bad one (its error is the player's message).
-EMSCRIPTEN_KEEPALIVE bool explore_command(const char* line, double now) {
-  return explorer->player->execute(line, at_ms(now)).ok;
-}
+// A command line of a page control; false for a bad one (its error is the
+// player's message).
+EMSCRIPTEN_KEEPALIVE bool explore_command(const char* line, double now) { return session().execute(line, at_ms(now)); }
 
 // A key as KeyboardEvent.key gives it: a character typed, or a key's name.
 // `modifiers`: 1 Shift, 2 Ctrl, 4 Alt, 8 Meta (AltGr is not one: it types).
@@ -228,68 +265,82 @@ EMSCRIPTEN_KEEPALIVE bool explore_key(const char* name, int modifiers, bool repe
   key.alt = (modifiers & 4) != 0;
   key.meta = (modifiers & 8) != 0;
   key.repeat = repeat;
-  return explorer->player->press(key, at_ms(now));
+  return session().press(key, at_ms(now));
 }
 
 // The mouse in device pixels: 0 moved, 1 pressed, 2 released, 3 left the page.
 EMSCRIPTEN_KEEPALIVE void explore_mouse(int what, int x, int y, double now) {
-  Player& p = *explorer->player;
+  retrace::ExploreSession& s = session();
   switch (what) {
-    case 0: p.mouse_move(x, y, at_ms(now)); break;
-    case 1: p.mouse_down(x, y, at_ms(now)); break;
-    case 2: p.mouse_up(x, y, at_ms(now)); break;
-    default: p.mouse_left(at_ms(now)); break;
+    case 0: s.mouse_move(x, y, at_ms(now)); break;
+    case 1: s.mouse_down(x, y, at_ms(now)); break;
+    case 2: s.mouse_up(x, y, at_ms(now)); break;
+    default: s.mouse_left(at_ms(now)); break;
   }
 }
 
 // Wheel notches, positive away from the user; false when the browser keeps it.
 EMSCRIPTEN_KEEPALIVE bool explore_wheel(int notches, bool ctrl_or_meta, double now) {
-  return explorer->player->wheel(notches, ctrl_or_meta, at_ms(now));
+  return session().wheel(notches, ctrl_or_meta, at_ms(now));
 }
 
-// The period due at `now`.
-EMSCRIPTEN_KEEPALIVE std::uint32_t explore_update(double now) {
-  const std::uint32_t period = explorer->player->update(at_ms(now));
-  keep_pages_for(explorer->player->state(at_ms(now)));
-  return period;
+// Runs the session at `now`: the script lines due, the picture due. Returns
+// what changed since the last run: 1 a new picture (explore_picture), 2 what
+// is over it (explore_state, explore_overlay); the requests wait at
+// explore_request.
+EMSCRIPTEN_KEEPALIVE int explore_run(double now) {
+  PageFrontEnd& f = explorer->front;
+  session().run(at_ms(now));
+  const int changed = (f.new_picture ? 1 : 0) | (f.changed ? 2 : 0);
+  f.new_picture = f.changed = false;
+  return changed;
 }
 
-// The picture of `period` (clamped to the last one) as 64,000 RGBA pixels;
-// the colour table's RGBA words are at explore_colours().
-EMSCRIPTEN_KEEPALIVE const std::uint32_t* explore_seek(std::uint32_t period) {
-  const retrace::PeriodPicture& picture = explorer->engine.seek(period);
+// Milliseconds from `now` until the session has something to do without
+// any input (a script's next line, a message that goes, the next period
+// while playing); -1 for nothing.
+EMSCRIPTEN_KEEPALIVE double explore_next_wake(double now) {
+  const Clock::time_point wake = session().next_wake(at_ms(now));
+  if (wake == Clock::time_point::max()) return -1;
+  return std::max(0.0, std::chrono::duration<double, std::milli>(wake - at_ms(now)).count());
+}
+
+// The picture presented last as 64,000 RGBA pixels; the colour table's RGBA
+// words are at explore_colours().
+EMSCRIPTEN_KEEPALIVE const std::uint32_t* explore_picture() {
+  const retrace::PeriodPicture& picture = session().engine().picture();
   auto* words = reinterpret_cast<std::uint8_t*>(explorer->colours.data());
   retrace::convert_colour_table(picture.dac.data(), retrace::rgba_layout, words);
   for (int i = 0; i < retrace::picture_size; ++i) explorer->rgba[i] = explorer->colours[picture.pixels[i]];
   return explorer->rgba.data();
 }
 
-EMSCRIPTEN_KEEPALIVE std::uint32_t explore_period() { return explorer->engine.picture().period; }
+EMSCRIPTEN_KEEPALIVE std::uint32_t explore_period() { return session().engine().picture().period; }
 EMSCRIPTEN_KEEPALIVE const std::uint32_t* explore_colours() { return explorer->colours.data(); }
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* explore_indices() { return explorer->engine.picture().pixels.data(); }
 
-// The sections, for the scrub bar's marks.
+// The sections, for the scrub bar's marks, titled as everywhere else.
 EMSCRIPTEN_KEEPALIVE std::uint32_t explore_section_count() {
   return static_cast<std::uint32_t>(retrace::show_sections().size());
 }
 EMSCRIPTEN_KEEPALIVE std::uint32_t explore_section_first(std::uint32_t i) {
   return retrace::show_sections()[i].first_period;
 }
-EMSCRIPTEN_KEEPALIVE const char* explore_section_title(std::uint32_t i) { return retrace::show_sections()[i].title; }
-EMSCRIPTEN_KEEPALIVE bool explore_section_in_relief(std::uint32_t i) { return retrace::show_sections()[i].in_relief; }
+EMSCRIPTEN_KEEPALIVE const char* explore_section_title(std::uint32_t i) {
+  return hand_out(retrace::section_title(retrace::show_sections()[i]));
+}
 
 // Runs ahead for about `budget_ms`; true once every period seeks fast.
 EMSCRIPTEN_KEEPALIVE bool explore_prepare(double budget_ms) {
-  return explorer->engine.prepare(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+  return session().prepare(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
       std::chrono::duration<double, std::milli>(budget_ms)));
 }
 
-// The player's state at `now` as JSON, with the shown picture's frame, time
+// The state presented last as JSON, with the shown picture's frame, time
 // and section, the speed's text, the info box's lines, the inspector's roles
 // and hover text.
-EMSCRIPTEN_KEEPALIVE const char* explore_state(double now) {
-  const retrace::PlayerState s = explorer->player->state(at_ms(now));
-  const retrace::PeriodPicture& picture = explorer->engine.picture();
+EMSCRIPTEN_KEEPALIVE const char* explore_state() {
+  const retrace::PlayerState& s = explorer->front.state;
+  const retrace::PeriodPicture& picture = session().engine().picture();
   std::string j = "{\"period\":" + std::to_string(s.period) + ",\"last\":" + std::to_string(s.last_period) +
                   ",\"shown\":" + std::to_string(picture.period) + ",\"frame\":" + std::to_string(picture.frame) +
                   ",\"playing\":" + json_bool(!s.paused) + ",\"speed_exponent\":" + std::to_string(s.speed) +
@@ -304,13 +355,12 @@ EMSCRIPTEN_KEEPALIVE const char* explore_state(double now) {
     if (i) j += ',';
     json_string(j, s.messages[i]);
   }
-  const retrace::Section& section = retrace::section_of(picture.period);
   j += "],\"time\":";
   json_string(j, retrace::period_time_text(picture.period));
   j += ",\"speed_text\":";
   json_string(j, retrace::speed_text(s.speed));
   j += ",\"section\":";
-  json_string(j, std::string(section.title) + (section.in_relief ? " in relief" : ""));
+  json_string(j, retrace::section_title(retrace::section_of(picture.period)));
   j += ",\"info_lines\":[";
   const std::vector<std::string> lines = retrace::info_lines(s, picture.frame);
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -318,8 +368,8 @@ EMSCRIPTEN_KEEPALIVE const char* explore_state(double now) {
     json_string(j, lines[i]);
   }
   j += "],\"roles\":";
-  if (s.inspector && explorer->keeping_pages) {
-    const retrace::PageRoles& r = explorer->engine.pages().roles;
+  if (explorer->front.pages) {
+    const retrace::PageRoles& r = session().engine().pages().roles;
     const auto letter = [](retrace::Page p) { return std::string(1, static_cast<char>('A' + static_cast<int>(p))); };
     j += "{\"draw\":\"" + letter(r.draw) + "\",\"show\":\"" + letter(r.show) + "\",\"map\":\"" + letter(r.map) + "\"}";
   } else {
@@ -334,17 +384,18 @@ EMSCRIPTEN_KEEPALIVE const char* explore_state(double now) {
 // Lays out and draws the overlay for the state at `now`, without the pieces
 // the page shows as its own elements (the help as text, the timeline bar as
 // its controls); returns how many pieces there are (explore_piece).
-EMSCRIPTEN_KEEPALIVE int explore_overlay(double now) {
+EMSCRIPTEN_KEEPALIVE int explore_overlay() {
   Explorer& e = *explorer;
-  const retrace::PlayerState s = e.player->state(at_ms(now));
-  e.layout = retrace::layout_overlays(e.player->view(), page_content(s));
-  const retrace::PeriodPages* pages = s.inspector && e.keeping_pages ? &e.engine.pages() : nullptr;
-  e.hover = pages ? retrace::inspector_hover(e.layout.inspector, e.engine.picture(), *pages, s.mouse_x, s.mouse_y)
+  const retrace::PlayerState& s = e.front.state;
+  const retrace::ExploreSession& session = *e.session;
+  e.layout = retrace::layout_overlays(session.player().view(), page_content(s));
+  const retrace::PeriodPages* pages = e.front.pages ? &session.engine().pages() : nullptr;
+  e.hover = pages ? retrace::inspector_hover(e.layout.inspector, session.engine().picture(), *pages, s.mouse_x, s.mouse_y)
                   : std::string();
   retrace::OverlayLayout drawn = e.layout;
   drawn.has_help = false;
   drawn.has_bar = false;
-  retrace::draw_overlays(drawn, s, e.engine.picture(), pages, e.drawn);
+  retrace::draw_overlays(drawn, s, session.engine().picture(), pages, e.drawn);
   e.pieces.clear();
   for (const retrace::OverlayPiece& p : e.drawn)
     if (!p.box.empty()) e.pieces.push_back({p.box.x, p.box.y, p.box.w, p.box.h, p.image.rgba.data()});
@@ -432,53 +483,49 @@ EMSCRIPTEN_KEEPALIVE const char* explore_help() {
 
 // The next request for the page as JSON ({"kind": "screenshot", "period":
 // N, "file": "..."}, {"kind": "fullscreen", "on": b}, {"kind": "look",
-// "look": "crt"}, {"kind": "quit"}), or an empty string when there is none.
+// "look": "crt"}), or an empty string when there is none. A screenshot's
+// picture is at explore_save_indices and explore_save_colours until the
+// next request is taken.
 EMSCRIPTEN_KEEPALIVE const char* explore_request() {
-  retrace::PlayerRequest r;
-  if (!explorer->player->take_request(r)) return hand_out({});
-  std::string j = "{\"kind\":";
-  switch (r.kind) {
-    case retrace::PlayerRequest::Kind::screenshot:
-      j += "\"screenshot\",\"period\":" + std::to_string(r.period) + ",\"file\":";
-      json_string(j, r.file);
-      break;
-    case retrace::PlayerRequest::Kind::fullscreen:
-      j += std::string("\"fullscreen\",\"on\":") + json_bool(r.on);
-      break;
-    case retrace::PlayerRequest::Kind::look:
-      j += "\"look\",\"look\":";
-      json_string(j, retrace::look_name(r.look));
-      break;
-    case retrace::PlayerRequest::Kind::quit: j += "\"quit\""; break;
+  PageFrontEnd& f = explorer->front;
+  if (f.requests.empty()) return hand_out({});
+  std::string r = std::move(f.requests.front());
+  f.requests.erase(f.requests.begin());
+  if (r.starts_with("{\"kind\":\"screenshot\"")) {
+    explorer->saving = std::move(f.saves.front());
+    f.saves.erase(f.saves.begin());
   }
-  j += "}";
-  return hand_out(std::move(j));
+  return hand_out(std::move(r));
 }
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* explore_save_indices() { return explorer->saving.indices.data(); }
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* explore_save_colours() { return explorer->saving.colours.data(); }
 
-EMSCRIPTEN_KEEPALIVE void explore_saved(const char* name, double now) { explorer->player->report_saved(name, at_ms(now)); }
-EMSCRIPTEN_KEEPALIVE void explore_not_saved(const char* reason, double now) {
-  explorer->player->report_not_saved(reason, at_ms(now));
-}
-EMSCRIPTEN_KEEPALIVE void explore_fullscreen(bool on) { explorer->player->report_fullscreen(on); }
+EMSCRIPTEN_KEEPALIVE void explore_saved(const char* name, double now) { session().saved(name, at_ms(now)); }
+EMSCRIPTEN_KEEPALIVE void explore_not_saved(const char* reason, double now) { session().not_saved(reason, at_ms(now)); }
+EMSCRIPTEN_KEEPALIVE void explore_fullscreen(bool on) { session().fullscreen_changed(on); }
 
-// A command script (the text of a commands file) to run line by line.
-EMSCRIPTEN_KEEPALIVE void explore_script(const char* name, const char* text) {
-  explorer->script.emplace(name, text);
-}
-
-// Runs the script's next line: returns how long to wait before the one
-// after it in milliseconds, or -1 when the script is done.
-EMSCRIPTEN_KEEPALIVE double explore_script_line(double now) {
+// A command file's text, run line by line by the session as if typed, each
+// `wait` from when it was due.
+EMSCRIPTEN_KEEPALIVE void explore_script(const char* name, const char* text, double now) {
   Explorer& e = *explorer;
-  if (!e.script || !e.script->run_line(*e.player, at_ms(now))) return -1;
-  return std::chrono::duration<double, std::milli>(e.script->wait()).count();
+  const retrace::SourceId id = ++e.scripts;
+  e.session->open_source(id, name, retrace::SourceKind::script, at_ms(now));
+  e.session->feed(id, text, at_ms(now));
+  e.session->end_source(id, at_ms(now));
 }
 
-// The script's errors so far, one a line.
-EMSCRIPTEN_KEEPALIVE const char* explore_script_errors() {
+// Whether every command file's lines have run.
+EMSCRIPTEN_KEEPALIVE bool explore_script_done() { return session().next_line_due() == Clock::time_point::max(); }
+
+// What the session said since the last call, one a line: 0 its errors (a
+// bad line of a script, a picture not saved), 1 the rest (a saved picture),
+// 2 a script's status answers.
+EMSCRIPTEN_KEEPALIVE const char* explore_said(int what) {
+  PageFrontEnd& f = explorer->front;
+  std::vector<std::string>& lines = what == 0 ? f.errors : what == 1 ? f.reports : f.answers;
   std::string text;
-  if (explorer->script)
-    for (const std::string& error : explorer->script->errors()) text += error + "\n";
+  for (const std::string& line : lines) text += line + "\n";
+  lines.clear();
   return hand_out(std::move(text));
 }
 

@@ -1,13 +1,15 @@
 // Explore mode: the show as a player that pauses, steps both ways and jumps
-// to any display period at once. The player itself is the program's
-// (web/explore.cpp: the same player the window drives, over the seek
-// engine): its transport, its one command table and key bindings, its
-// messages, the layout and drawing of what is shown over the picture. This
-// file is the page's side of it, the DOM only: it hands the player the keys
-// (as the character typed), the mouse and the controls' commands, reads its
-// one state, draws the picture and the player's overlay image, shows the
-// help as text of the page, and carries out what only the page can do
-// (downloads, fullscreen, the look), reporting the outcome back. The
+// to any display period at once. The session itself is the program's
+// (web/explore.cpp: the same explore session the window, the terminal and
+// the headless reader run, over the seek engine): its transport, its one
+// command table and key bindings, its messages, command files and their
+// timing, the layout and drawing of what is shown over the picture. This
+// file is the page's side of it, the DOM only: it hands the session the keys
+// (as the character typed), the mouse, the controls' commands and command
+// files, runs it at each animation frame, draws the picture and the overlay
+// it presents, shows the help as text of the page, and carries out what only
+// the page can do (downloads, fullscreen, the look), reporting the outcome
+// back. The
 // address's fragment follows the shown period (#p=N), so that a moment can
 // be shared by its link.
 //
@@ -188,14 +190,12 @@
       this.M = M;
       const look = window.retraceLooks ? window.retraceLooks.look : 'sharp';
       this.last = M._explore_open(start, paused, look_index(look), performance.now()) >>> 0;
-      const heap = M.HEAPU8;
       this.sections = [];
       const count = M._explore_section_count();
       for (let i = 0; i < count; i++) {
-        const title = c_string(heap, M._explore_section_title(i) >>> 0);
         this.sections.push({
           first: M._explore_section_first(i) >>> 0,
-          title: M._explore_section_in_relief(i) ? `${title} in relief` : title,
+          title: c_string(M.HEAPU8, M._explore_section_title(i) >>> 0),
         });
       }
 
@@ -465,10 +465,11 @@
       ms.top = `${bar.top >= height ? bar.top - height : Math.min(window.innerHeight - height, bar.bottom)}px`;
     }
 
-    // Makes `period` the picture on the canvas and the border follow.
-    show(period) {
+    // Makes the picture the session presented the one on the canvas, and
+    // the border follow.
+    show() {
       const M = this.M;
-      const pointer = M._explore_seek(period) >>> 0;
+      const pointer = M._explore_picture() >>> 0;
       const heap = M.HEAPU8;
       if (this.image === null || this.image.data.buffer !== heap.buffer || this.image_pointer !== pointer) {
         this.image = new ImageData(new Uint8ClampedArray(heap.buffer, pointer, pixels * 4), width, height);
@@ -481,7 +482,8 @@
       page.state.drawn = this.shown;
     }
 
-    // The page follows the player: the period due is shown, the player's
+    // The page follows the session: it runs what is due (a script's lines,
+    // the period's picture), and the picture it presented is shown, its
     // requests carried out, the overlay, the bar and the help brought up to
     // date. `asked`: when the input that may have moved it came (null:
     // playing moved it), for the seek measure.
@@ -489,24 +491,38 @@
       const M = this.M;
       this.fit_view();
       const was = this.player;
-      const due = M._explore_update(performance.now()) >>> 0;
-      if (due !== this.shown) {
+      const changed = M._explore_run(performance.now());
+      if ((changed & 1) !== 0) {
         const start = Math.min(asked ?? Infinity, performance.now());
-        this.show(due);
+        this.show();
         if (asked !== null) performance.measure('seek', { start, end: performance.now(), detail: { period: this.shown } });
       }
       this.requests();
+      this.take_said();
       const s = this.read_state();
       this.player = s;
-      if (was !== null && (asked !== null && due !== this.state.period || (was.playing && !s.playing))) {
+      if (was !== null && (asked !== null && this.shown !== this.state.period || (was.playing && !s.playing))) {
         this.follow_address();
       }
       this.draw_overlay(s);
       this.follow(s);
+      this.follow_script();
     }
 
     read_state() {
-      return JSON.parse(this.M.ccall('explore_state', 'string', ['number'], [performance.now()]));
+      return JSON.parse(this.M.ccall('explore_state', 'string', [], []));
+    }
+
+    // What the session said: its errors (a bad line of a script, a picture
+    // not saved) on the console and, while a script runs, in the tests'
+    // state; a script's status answers on the console.
+    take_said() {
+      const said = (what) => this.M.ccall('explore_said', 'string', ['number'], [what]).split('\n').filter((l) => l !== '');
+      const errors = said(0);
+      for (const line of errors) console.warn(`retrace: ${line}`);
+      if (this.state.script) this.state.script.errors.push(...errors);
+      said(1);
+      for (const line of said(2)) console.log(line);
     }
 
     // The player's view: the window in device pixels, and a text unit that
@@ -544,26 +560,25 @@
         const text = this.M.ccall('explore_request', 'string', [], []);
         if (text === '') return;
         const r = JSON.parse(text);
-        if (r.kind === 'screenshot') this.download(r.period, r.file);
+        if (r.kind === 'screenshot') this.download(r.period, r.file);  // before the next request is taken
         else if (r.kind === 'fullscreen') {
           if (r.on !== !!document.fullscreenElement) page.toggle_fullscreen();
         } else if (r.kind === 'look') {
           if (window.retraceLooks) window.retraceLooks.set(r.look);
         }
-        // quit: the page has nothing to quit; its tab is the user's to close.
       }
     }
 
-    // Period `period` as the exact indexed PNG that --screenshot writes,
-    // downloaded as `file` (its last part) or retrace-NNNN.png. The picture
-    // is taken at once; the player hears whether the download went.
+    // Period `period`'s picture, which the session handed over with the
+    // request, as the exact indexed PNG that --screenshot writes, downloaded
+    // as `file` (its last part) or retrace-NNNN.png. The picture is copied
+    // at once; the session hears whether the download went.
     download(period, file) {
       const M = this.M;
-      if (this.shown !== period) this.show(period);
       const heap = M.HEAPU8;
-      const at = M._explore_indices() >>> 0;
+      const at = M._explore_save_indices() >>> 0;
       const indices = heap.slice(at, at + pixels);
-      const colours = new Uint8Array(heap.buffer, M._explore_colours() >>> 0, 256 * 4);
+      const colours = heap.slice(M._explore_save_colours() >>> 0, (M._explore_save_colours() >>> 0) + 256 * 4);
       const palette = new Uint8Array(256 * 3);
       for (let i = 0; i < 256; i++) palette.set(colours.subarray(4 * i, 4 * i + 3), 3 * i);
       const name = file !== '' ? file.split(/[\\/]/).pop() : `retrace-${String(period).padStart(4, '0')}.png`;
@@ -590,7 +605,7 @@
       const as = JSON.stringify({ ...s, hover: '' }) + this.view;
       if (as === this.drawn_as) return;
       this.drawn_as = as;
-      const count = M._explore_overlay(performance.now());
+      const count = M._explore_overlay();
       this.layout = JSON.parse(M.ccall('explore_layout', 'string', [], []));
       const context = this.overlay.getContext('2d');
       context.clearRect(0, 0, this.overlay.width, this.overlay.height);
@@ -605,7 +620,7 @@
       this.overlay.hidden = count === 0;
       this.pieces = boxes;
       // A hover over the inspector is named only once the overlay is laid out.
-      s.hover = JSON.parse(M.ccall('explore_state', 'string', ['number'], [performance.now()])).hover;
+      s.hover = JSON.parse(M.ccall('explore_state', 'string', [], [])).hover;
     }
 
     // The page's elements and the tests' state after the player's.
@@ -725,18 +740,26 @@
       if (!this.state.prepared) soon(() => this.run_ahead());
     }
 
-    // A command file, line after line as if typed; `wait S` waits S seconds.
+    // A command file, run by the session line after line as if typed; each
+    // `wait S` waits S seconds from when it was due.
     run_script(name, text) {
-      this.M.ccall('explore_script', null, ['string', 'string'], [name, text]);
       this.state.script = { done: false, errors: [] };
-      const next = () => {
-        const wait = this.input(null, () => this.M._explore_script_line(performance.now()));
-        const errors = this.M.ccall('explore_script_errors', 'string', [], []);
-        this.state.script.errors = errors.split('\n').filter((e) => e !== '');
-        if (wait < 0) this.state.script.done = true;
-        else setTimeout(next, wait);
-      };
-      next();
+      this.input(null, () => this.M.ccall('explore_script', null, ['string', 'string', 'number'],
+        [name, text, performance.now()]));
+    }
+
+    // While a script runs the session is run again when its next line is
+    // due, animation frame or not (a tab in the background has none).
+    follow_script() {
+      const script = this.state.script;
+      if (!script || script.done) return;
+      if (this.M._explore_script_done()) {
+        script.done = true;
+        return;
+      }
+      clearTimeout(this.script_timer);
+      const wait = this.M._explore_next_wake(performance.now());
+      if (wait >= 0) this.script_timer = setTimeout(() => this.sync(null), Math.min(wait, 1000));
     }
   }
 

@@ -113,7 +113,7 @@ class WindowFrontEnd : public SessionFrontEnd {
     }
     window_.wake();
   }
-  void report(const std::string& line) override { std::fprintf(stderr, "retrace: %s\n", line.c_str()); }
+  void report(const std::string& line, bool) override { std::fprintf(stderr, "retrace: %s\n", line.c_str()); }
   void answer(SourceId source, const std::string& line) override { channels_.answer(source, line); }
   int pending_signal() override { return interrupts_.signal(); }
 
@@ -301,8 +301,8 @@ extern "C" [[gnu::visibility("hidden")]] int retrace_explore_in_window(const ret
     return 1;
   }
   SessionSettings settings;
-  settings.has_start = options.has_start;
-  settings.start = options.start_period;
+  settings.start = options.has_start ? options.start_period : 0;
+  settings.paused = options.has_start;
   settings.look = options.look;
   settings.fullscreen = options.fullscreen;
   settings.keyframes = keyframes;
