@@ -3,7 +3,6 @@
 #include <string>
 
 #include "player/commands.h"
-#include "player/script.h"
 #include "runtime/show_periods.h"
 
 namespace retrace {
@@ -98,26 +97,6 @@ TEST(Commands, BadLinesSayPreciselyWhatIsWrong) {
     EXPECT_FALSE(p.ok) << line;
     EXPECT_EQ(p.error, error) << line;
   }
-}
-
-// A bad line is reported with its number and the rest still runs; wait
-// makes the next line due later.
-TEST(Commands, AScriptRunsOnPastABadLine) {
-  const Script::Clock::time_point t0{};
-  Player player(show_last_period, 0, true, Look::sharp, t0);
-  Script script("tour.commands", "goto 100\n\njump 5\nstep 2\nwait 1.5\nspeed 9\n# done\n");
-  Script::Clock::time_point now = t0;
-  int lines = 0;
-  while (script.run_line(player, now)) {
-    ++lines;
-    now += script.wait();
-  }
-  EXPECT_EQ(lines, 7);
-  EXPECT_EQ(player.state(now).period, 102u);
-  EXPECT_EQ(now - t0, std::chrono::milliseconds(1500));
-  const std::vector<std::string> expected = {"tour.commands:3: unknown command 'jump'",
-                                             "tour.commands:6: speed: 9 is out of range 1/16 to 4"};
-  EXPECT_EQ(script.errors(), expected);
 }
 
 }  // namespace

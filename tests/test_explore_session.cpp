@@ -112,11 +112,15 @@ TEST(ExploreSession, HeadlessRunsTheScriptOnItsOwnClockAndEndsWithIt) {
 
 TEST(ExploreSession, ABadLineIsReportedWhenItIsReadAndTheExitStatusIsOne) {
   Fixture f;
-  f.script("goto 100\njump 5\nspeed 9\n");
+  // Blank lines and comments count as lines: the numbers are the editor's.
+  f.script("goto 100\n\njump 5\nstep 2\nwait 1.5\nspeed 9\n# done\n");
   f.session.run(f.t0);
+  ASSERT_EQ(f.front.reports.size(), 1u) << "the lines after the wait wait";
+  EXPECT_EQ(f.front.reports[0], "test.commands:3: unknown command 'jump'");
+  EXPECT_EQ(f.session.player().transport().period(), 102u);
+  f.session.run(f.t0 + 1500ms);
   ASSERT_EQ(f.front.reports.size(), 2u);
-  EXPECT_EQ(f.front.reports[0], "test.commands:2: unknown command 'jump'");
-  EXPECT_EQ(f.front.reports[1], "test.commands:3: speed: 9 is out of range 1/16 to 4");
+  EXPECT_EQ(f.front.reports[1], "test.commands:6: speed: 9 is out of range 1/16 to 4");
   EXPECT_FALSE(f.session.done()) << "a live front end goes on after its script";
   f.session.execute("quit", f.t0);
   ASSERT_TRUE(f.session.done());
