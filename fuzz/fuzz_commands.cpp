@@ -68,11 +68,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A few hundred lines at most, so that each input stays cheap.
   text = text.substr(0, 8192);
 
+  // One engine for every input, run ahead over the whole show once: its
+  // seeks are exact from any state, and then cheap.
+  static std::unique_ptr<SeekEngine> engine = [] {
+    auto made = std::make_unique<SeekEngine>();
+    while (!made->prepare(std::chrono::seconds(1))) {
+    }
+    return made;
+  }();
   Clock::time_point now{};
   Checker front;
   SessionSettings settings;
   settings.headless = true;
-  ExploreSession session(std::make_unique<SeekEngine>(), settings, front, now);
+  ExploreSession session(std::move(engine), settings, front, now);
   session.set_view(view);
   session.open_source(1, "fuzz", SourceKind::script, now);
   for (std::size_t at = 0; at < text.size(); at += piece) session.feed(1, text.substr(at, piece), now);
@@ -104,5 +112,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PeriodPicture picture;
     draw_overlays(layout, state, picture, nullptr, pieces);
   }
+  engine = session.give_back_engine();
   return 0;
 }

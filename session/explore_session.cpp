@@ -38,6 +38,7 @@ struct ExploreSession::Source {
   std::vector<Queued> queue;  // the lines that have come and not run, oldest first
   Clock::time_point due{};      // its next line runs no earlier: after `wait`, when the wait ends
   bool answer_at_due = false;   // a client's `wait` is answered when it ends
+  int saving = 0;               // its saves not yet made: its next line waits for them
 };
 
 ExploreSession::ExploreSession(std::unique_ptr<SeekEngine> engine, const SessionSettings& settings,
@@ -71,7 +72,7 @@ bool ExploreSession::press(const KeyInput& key, Clock::time_point now) {
   const bool bound = player_.press(key, now);
   if (bound) {
     std::string ignored;
-    carry_out_requests(now, ignored);
+    carry_out_requests(nullptr, now, ignored);
     moved(now);
   }
   return bound;
@@ -87,7 +88,7 @@ void ExploreSession::mouse_down(int x, int y, Clock::time_point now) {
   now = at_least_last(now);
   player_.mouse_down(x, y, now);
   std::string ignored;
-  carry_out_requests(now, ignored);
+  carry_out_requests(nullptr, now, ignored);
   moved(now);
 }
 
@@ -107,19 +108,44 @@ bool ExploreSession::execute(std::string_view line, Clock::time_point now) {
   now = at_least_last(now);
   const Executed done = player_.execute(line, now);
   std::string ignored;
-  carry_out_requests(now, ignored);
+  carry_out_requests(nullptr, now, ignored);
   moved(now);
   return done.ok;
 }
 
 void ExploreSession::fullscreen_changed(bool on) { player_.report_fullscreen(on); }
 
-void ExploreSession::saved(const std::string& name, Clock::time_point now) {
-  player_.report_saved(name, at_least_last(now));
-}
+void ExploreSession::saved(const std::string& name, Clock::time_point now) { save_outcome(true, name, now); }
 
-void ExploreSession::not_saved(const std::string& reason, Clock::time_point now) {
-  player_.report_not_saved(reason, at_least_last(now));
+void ExploreSession::not_saved(const std::string& reason, Clock::time_point now) { save_outcome(false, reason, now); }
+
+void ExploreSession::save_outcome(bool saved, const std::string& text, Clock::time_point now) {
+  now = at_least_last(now);
+  if (pending_saves_.empty()) return;
+  const PendingSave pending = pending_saves_.front();
+  pending_saves_.erase(pending_saves_.begin());
+  const std::string period = std::to_string(pending.period);
+  if (saved) {
+    player_.report_saved(text, now);
+    front_.report("period " + period + " saved as " + text, false);
+  } else {
+    player_.report_not_saved(text, now);
+    front_.report("the picture of period " + period + " was not saved: " + text, true);
+  }
+  if (!pending.from_source) return;
+  Source* source = find(pending.source);
+  if (source == nullptr) return;
+  --source->saving;
+  if (source->kind == SourceKind::script) {
+    if (!saved) status_ = 1;
+  } else {
+    std::string json = saved ? "{\"ok\":true}" : "{\"ok\":false,\"error\":";
+    if (!saved) {
+      append_json_string(json, "not saved: " + text);
+      json += "}";
+    }
+    front_.answer(source->id, json);
+  }
 }
 
 void ExploreSession::interrupt(int signal) {
@@ -177,7 +203,7 @@ ExploreSession::Source* ExploreSession::ready_source(Clock::time_point now) {
   Source* ready = nullptr;
   std::tuple<Clock::time_point, std::uint64_t> first{never, 0};
   for (const auto& source : sources_) {
-    if (source->queue.empty()) continue;
+    if (source->queue.empty() || source->saving > 0) continue;
     const Source::Queued& next = source->queue.front();
     const std::tuple<Clock::time_point, std::uint64_t> at{std::max(source->due, next.arrived), next.order};
     if (std::get<0>(at) <= now && at < first) {
@@ -191,7 +217,9 @@ ExploreSession::Source* ExploreSession::ready_source(Clock::time_point now) {
 bool ExploreSession::scripts_over() const {
   if (!had_script_) return false;
   for (const auto& source : sources_)
-    if (source->kind == SourceKind::script && (!source->splitter.ended() || !source->queue.empty())) return false;
+    if (source->kind == SourceKind::script &&
+        (!source->splitter.ended() || !source->queue.empty() || source->saving > 0))
+      return false;
   return true;
 }
 
@@ -219,7 +247,7 @@ void ExploreSession::run_line(Source& source) {
   }
   if (done.wait) source.due = at + done.wait_for;
   std::string request_error;
-  const bool carried_out = carry_out_requests(at, request_error);
+  const bool carried_out = carry_out_requests(&source, at, request_error);
   if (script) {
     if (!carried_out) status_ = 1;
     if (done.status) front_.answer(id, status_json(at));
@@ -230,6 +258,8 @@ void ExploreSession::run_line(Source& source) {
     std::string json = status_json(at);
     json.insert(1, "\"ok\":true,");
     front_.answer(id, json);
+  } else if (source.saving > 0 && done.ok && carried_out) {
+    // Answered with the save's outcome.
   } else if (!done.ok || !carried_out) {
     std::string json = "{\"ok\":false,\"error\":";
     append_json_string(json, done.ok ? request_error : done.error);
@@ -241,7 +271,7 @@ void ExploreSession::run_line(Source& source) {
   }
 }
 
-bool ExploreSession::carry_out_requests(Clock::time_point now, std::string& error) {
+bool ExploreSession::carry_out_requests(Source* source, Clock::time_point now, std::string& error) {
   bool ok = true;
   PlayerRequest request;
   while (!done_ && player_.take_request(request)) {
@@ -261,7 +291,10 @@ bool ExploreSession::carry_out_requests(Clock::time_point now, std::string& erro
             error = "not saved: " + outcome.text;
             ok = false;
             break;
-          case SaveOutcome::Kind::pending: break;
+          case SaveOutcome::Kind::pending:
+            pending_saves_.push_back({request.period, source != nullptr ? source->id : 0, source != nullptr});
+            if (source != nullptr) ++source->saving;
+            break;
         }
         break;
       }
@@ -303,7 +336,7 @@ void ExploreSession::run(Clock::time_point now) {
       source.answer_at_due = false;
       front_.answer(source.id, "{\"ok\":true}");
     }
-    const bool over = source.splitter.ended() && source.queue.empty() && !source.answer_at_due;
+    const bool over = source.splitter.ended() && source.queue.empty() && !source.answer_at_due && source.saving == 0;
     it = over && source.kind == SourceKind::client ? sources_.erase(it) : std::next(it);
   }
   if (settings_.headless) {
@@ -359,7 +392,8 @@ void ExploreSession::show(Clock::time_point now) {
 Clock::time_point ExploreSession::next_line_due() const {
   Clock::time_point first = never;
   for (const auto& source : sources_) {
-    if (!source->queue.empty()) first = std::min(first, std::max(source->due, source->queue.front().arrived));
+    if (!source->queue.empty() && source->saving == 0)
+      first = std::min(first, std::max(source->due, source->queue.front().arrived));
     if (source->answer_at_due) first = std::min(first, source->due);
   }
   return first;
@@ -370,6 +404,11 @@ Clock::time_point ExploreSession::next_wake(Clock::time_point now) const {
   Clock::time_point wake = next_line_due();
   if (!settings_.headless) wake = std::min(wake, player_.next_change(now));
   return wake;
+}
+
+std::unique_ptr<SeekEngine> ExploreSession::give_back_engine() {
+  finish(status_);
+  return std::move(engine_);
 }
 
 bool ExploreSession::prepare(Clock::duration budget) { return engine_->prepare(budget); }

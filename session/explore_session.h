@@ -150,9 +150,15 @@ class ExploreSession {
   Clock::time_point next_line_due() const;
   bool prepare(Clock::duration budget);
   bool prepared() const;
+  // Whether a script was opened and every script has ended and run all its
+  // lines, their saves made.
+  bool scripts_over() const;
 
   bool done() const { return done_; }
   int exit_status() const { return status_; }
+  // Ends the session and hands its engine back, with the states it has kept
+  // (for whoever runs many sessions of one run, as the fuzzer does).
+  std::unique_ptr<SeekEngine> give_back_engine();
 
   // ---- what front ends read
   const Player& player() const { return player_; }
@@ -168,11 +174,13 @@ class ExploreSession {
   Clock::time_point at_least_last(Clock::time_point now);
   Source* ready_source(Clock::time_point now);
   void run_line(Source& source);
-  bool carry_out_requests(Clock::time_point now, std::string& error);
+  // `source`: the source whose line asked, or null for an input.
+  bool carry_out_requests(Source* source, Clock::time_point now, std::string& error);
+  void save_outcome(bool saved, const std::string& text, Clock::time_point now);
   void show(Clock::time_point now);
   void moved(Clock::time_point now);
   void finish(int status);
-  bool scripts_over() const;
+
 
   std::unique_ptr<SeekEngine> engine_;
   SessionSettings settings_;
@@ -182,6 +190,14 @@ class ExploreSession {
   std::vector<std::unique_ptr<Source>> sources_;
   Source* find(SourceId id);
   std::uint64_t next_order_ = 0;  // lines run in the order they came, among those due
+  // Saves the front end answered `pending`, oldest first; the source that
+  // asked for one runs its next line once it has its outcome.
+  struct PendingSave {
+    std::uint32_t period = 0;
+    SourceId source = 0;
+    bool from_source = false;
+  };
+  std::vector<PendingSave> pending_saves_;
   bool had_script_ = false;
   Clock::time_point last_{};      // the latest time handed to the player
 

@@ -266,6 +266,33 @@ TEST(ExploreSession, EachPictureIsPresentedOnceAndAlwaysWithItsOwnState) {
     EXPECT_GE(f.front.presented_periods[i], f.front.presented_periods[i - 1]);
 }
 
+TEST(ExploreSession, ASaveMadeLaterHoldsItsScriptUntilItsOutcome) {
+  // The page's downloads are made after the session has asked for them:
+  // the script's next line waits, so that what is said comes in order.
+  Fixture f;
+  f.front.outcome = {SaveOutcome::Kind::pending, ""};
+  f.script("screenshot a.png\ngoto 6000\nscreenshot\n");
+  f.session.open_source(9, "ipc", SourceKind::client, f.t0);
+  f.session.feed(9, "screenshot c.png\n", f.t0);
+  f.session.run(f.t0);
+  ASSERT_EQ(f.front.saved.size(), 2u);
+  EXPECT_TRUE(f.front.reports.empty());
+  EXPECT_TRUE(f.front.answers.empty());
+  EXPECT_FALSE(f.session.scripts_over());
+  f.session.saved("a.png", f.t0);
+  f.session.not_saved("the download failed", f.t0);
+  f.session.run(f.t0);
+  EXPECT_EQ(f.front.answers, (std::vector<std::pair<SourceId, std::string>>{
+                                 {9, "{\"ok\":false,\"error\":\"not saved: the download failed\"}"}}));
+  ASSERT_EQ(f.front.saved.size(), 3u);
+  EXPECT_EQ(f.front.reports, (std::vector<std::string>{
+                                 "period 0 saved as a.png", "the picture of period 0 was not saved: the download failed",
+                                 "test.commands:2: goto: 6000 is past the run's last period, " + std::to_string(show_last_period)}));
+  f.session.saved("retrace-0000.png", f.t0);
+  EXPECT_TRUE(f.session.scripts_over());
+  EXPECT_EQ(f.session.exit_status(), 1) << "a bad line; the client's failed save is not the run's";
+}
+
 TEST(ExploreSession, RequestsReachTheFrontEndInTheOrderAsked) {
   Fixture f;
   f.script("fullscreen on\nlook crt\nlook next\nfullscreen toggle\n");

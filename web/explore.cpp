@@ -104,7 +104,8 @@ struct PageFrontEnd : retrace::SessionFrontEnd {
   retrace::PlayerState state;
   std::vector<std::string> requests;  // as JSON, oldest first
   std::vector<Save> saves;
-  std::vector<std::string> reports, errors, answers;
+  std::vector<std::pair<bool, std::string>> said;  // (error, line), in order
+  std::vector<std::string> answers;
 
   void present(const retrace::Presentation& p) override {
     new_picture = new_picture || p.new_picture;
@@ -132,7 +133,7 @@ struct PageFrontEnd : retrace::SessionFrontEnd {
     json_string(j, retrace::look_name(look));
     requests.push_back(j + "}");
   }
-  void report(const std::string& line, bool error) override { (error ? errors : reports).push_back(line); }
+  void report(const std::string& line, bool error) override { said.emplace_back(error, line); }
   void answer(retrace::SourceId, const std::string& line) override { answers.push_back(line); }
 };
 
@@ -514,18 +515,31 @@ EMSCRIPTEN_KEEPALIVE void explore_script(const char* name, const char* text, dou
   e.session->end_source(id, at_ms(now));
 }
 
-// Whether every command file's lines have run.
-EMSCRIPTEN_KEEPALIVE bool explore_script_done() { return session().next_line_due() == Clock::time_point::max(); }
+// Whether every command file's lines have run, their screenshots made; and
+// the exit status a run of them would end with (1 after a bad line).
+EMSCRIPTEN_KEEPALIVE bool explore_script_done() { return session().scripts_over(); }
+EMSCRIPTEN_KEEPALIVE int explore_status() { return session().exit_status(); }
 
-// What the session said since the last call, one a line: 0 its errors (a
-// bad line of a script, a picture not saved), 1 the rest (a saved picture),
-// 2 a script's status answers.
-EMSCRIPTEN_KEEPALIVE const char* explore_said(int what) {
-  PageFrontEnd& f = explorer->front;
-  std::vector<std::string>& lines = what == 0 ? f.errors : what == 1 ? f.reports : f.answers;
+// What the session said since the last call, in order, as JSON:
+// [[error, line], ...]: a bad line of a script or a picture not saved (an
+// error), a saved picture.
+EMSCRIPTEN_KEEPALIVE const char* explore_said() {
+  std::string j = "[";
+  for (const auto& [error, line] : explorer->front.said) {
+    if (j.size() > 1) j += ',';
+    j += std::string("[") + json_bool(error) + ",";
+    json_string(j, line);
+    j += "]";
+  }
+  explorer->front.said.clear();
+  return hand_out(j + "]");
+}
+
+// A script's status answers since the last call, one a line.
+EMSCRIPTEN_KEEPALIVE const char* explore_answers() {
   std::string text;
-  for (const std::string& line : lines) text += line + "\n";
-  lines.clear();
+  for (const std::string& line : explorer->front.answers) text += line + "\n";
+  explorer->front.answers.clear();
   return hand_out(std::move(text));
 }
 

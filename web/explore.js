@@ -513,45 +513,21 @@
       return JSON.parse(this.M.ccall('explore_state', 'string', [], []));
     }
 
-    // What the session said: its errors (a bad line of a script, a picture
-    // not saved) on the console and, while a script runs, in the tests'
-    // state; a script's status answers on the console.
+    // What the session said, in order: its errors (a bad line of a script,
+    // a picture not saved) on the console, and every line in the tests'
+    // state while a script runs; a script's status answers on the console.
     take_said() {
-      const said = (what) => this.M.ccall('explore_said', 'string', ['number'], [what]).split('\n').filter((l) => l !== '');
-      const errors = said(0);
-      for (const line of errors) console.warn(`retrace: ${line}`);
-      if (this.state.script) this.state.script.errors.push(...errors);
-      said(1);
-      for (const line of said(2)) console.log(line);
-    }
-
-    // The player's view: the window in device pixels, and a text unit that
-    // keeps the font's 8-pixel glyphs at least 12 CSS pixels tall, larger on
-    // a large window as in the native one.
-    fit_view() {
-      const ratio = window.devicePixelRatio || 1;
-      const w = Math.round(window.innerWidth * ratio);
-      const h = Math.round(window.innerHeight * ratio);
-      const unit = Math.max(Math.ceil((min_text_css_px * ratio) / 8), Math.floor(h / 360));
-      // A touch screen's bar, and a narrow window's of two rows, is taller
-      // than the player's: the player lays out over the window less the
-      // strip it grows by.
-      const touch = window.matchMedia('(pointer: coarse)').matches;
-      const view = `${w}x${h}x${unit}${touch ? 't' : ''}`;
-      if (view === this.view) return;
-      this.view = view;
-      this.ratio = ratio;
-      this.unit = unit;
-      const bar_h = this.M._explore_bar_height(w, h, unit);
-      const rows = window.innerWidth < one_row_css_px ? 2 : 1;
-      this.bar_rows = rows;
-      this.bar.classList.toggle('two-rows', rows === 2);
-      const row_h = touch ? Math.round(touch_bar_css_px * ratio) : bar_h;
-      this.bar_extra = Math.max(0, Math.min(h - bar_h, rows * row_h - bar_h));
-      this.M._explore_view(w, h - this.bar_extra, unit);
-      this.overlay.width = w;
-      this.overlay.height = h;
-      this.drawn_as = '';
+      const said = JSON.parse(this.M.ccall('explore_said', 'string', [], []));
+      for (const [error, line] of said) {
+        if (error) console.warn(`retrace: ${line}`);
+        if (this.state.script) {
+          this.state.script.said.push(line);
+          if (error) this.state.script.errors.push(line);
+        }
+      }
+      const answers = this.M.ccall('explore_answers', 'string', [], []).split('\n').filter((l) => l !== '');
+      for (const line of answers) console.log(line);
+      if (this.state.script) this.state.script.answers.push(...answers);
     }
 
     // What only the page can do, in the order the player asked.
@@ -743,7 +719,7 @@
     // A command file, run by the session line after line as if typed; each
     // `wait S` waits S seconds from when it was due.
     run_script(name, text) {
-      this.state.script = { done: false, errors: [] };
+      this.state.script = { done: false, errors: [], said: [], answers: [], status: 0 };
       this.input(null, () => this.M.ccall('explore_script', null, ['string', 'string', 'number'],
         [name, text, performance.now()]));
     }
@@ -753,6 +729,7 @@
     follow_script() {
       const script = this.state.script;
       if (!script || script.done) return;
+      script.status = this.M._explore_status();
       if (this.M._explore_script_done()) {
         script.done = true;
         return;
@@ -809,7 +786,7 @@
       if (!response.ok) throw new Error(`${address}: ${response.status}`);
       return response.text();
     }).then((text) => ex.run_script(address.startsWith('data:') ? 'commands' : address.split('/').pop(), text), (error) => {
-      ex.state.script = { done: true, errors: [String(error.message || error)] };
+      ex.state.script = { done: true, errors: [String(error.message || error)], said: [], answers: [], status: 1 };
     });
   }
 
