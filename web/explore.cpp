@@ -104,6 +104,7 @@ struct PageFrontEnd : retrace::SessionFrontEnd {
   retrace::PlayerState state;
   std::vector<std::string> requests;  // as JSON, oldest first
   std::vector<Save> saves;
+  std::vector<std::string> named;     // the files named so far
   std::vector<std::pair<bool, std::string>> said;  // (error, line), in order
   std::vector<std::string> answers;
 
@@ -113,8 +114,12 @@ struct PageFrontEnd : retrace::SessionFrontEnd {
     pages = p.pages != nullptr;
     state = p.state;
   }
-  retrace::SaveOutcome save(const retrace::PeriodPicture& picture, const std::string& file, bool) override {
-    // A download never replaces a file: the browser names a new one.
+  retrace::SaveOutcome save(const retrace::PeriodPicture& picture, const std::string& file, bool replace) override {
+    // A name saved already is saved again only when asked, as natively; the
+    // browser itself never replaces a file but names a new one.
+    if (!file.empty() && !replace && std::find(named.begin(), named.end(), file) != named.end())
+      return {retrace::SaveOutcome::Kind::not_saved, file + " exists (screenshot " + file + " replace replaces it)"};
+    if (!file.empty()) named.push_back(file);
     Save& s = saves.emplace_back();
     s.period = picture.period;
     s.file = file;

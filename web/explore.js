@@ -530,6 +530,35 @@
       if (this.state.script) this.state.script.answers.push(...answers);
     }
 
+    // The player's view: the window in device pixels, and a text unit that
+    // keeps the font's 8-pixel glyphs at least 12 CSS pixels tall, larger on
+    // a large window as in the native one.
+    fit_view() {
+      const ratio = window.devicePixelRatio || 1;
+      const w = Math.round(window.innerWidth * ratio);
+      const h = Math.round(window.innerHeight * ratio);
+      const unit = Math.max(Math.ceil((min_text_css_px * ratio) / 8), Math.floor(h / 360));
+      // A touch screen's bar, and a narrow window's of two rows, is taller
+      // than the player's: the player lays out over the window less the
+      // strip it grows by.
+      const touch = window.matchMedia('(pointer: coarse)').matches;
+      const view = `${w}x${h}x${unit}${touch ? 't' : ''}`;
+      if (view === this.view) return;
+      this.view = view;
+      this.ratio = ratio;
+      this.unit = unit;
+      const bar_h = this.M._explore_bar_height(w, h, unit);
+      const rows = window.innerWidth < one_row_css_px ? 2 : 1;
+      this.bar_rows = rows;
+      this.bar.classList.toggle('two-rows', rows === 2);
+      const row_h = touch ? Math.round(touch_bar_css_px * ratio) : bar_h;
+      this.bar_extra = Math.max(0, Math.min(h - bar_h, rows * row_h - bar_h));
+      this.M._explore_view(w, h - this.bar_extra, unit);
+      this.overlay.width = w;
+      this.overlay.height = h;
+      this.drawn_as = '';
+    }
+
     // What only the page can do, in the order the player asked.
     requests() {
       for (;;) {
