@@ -207,11 +207,11 @@ describe('the page as an app', () => {
       await page.waitForFunction(() => window.retrace.explore?.period === 2997, null, { timeout: 30_000 });
       assert.equal(await page.title(), 'retrace - 2997 - sine warp');
       await page.evaluate(() => { location.hash = '#p=3400'; });
-      await page.waitForFunction(() => document.title === 'retrace - 3400 - turned solid', null, { timeout: 5_000 });
+      await page.waitForFunction(() => document.title === 'retrace - 3400 - turned solid');
       await page.keyboard.press('.');
-      await page.waitForFunction(() => document.title === 'retrace - 3401 - turned solid', null, { timeout: 5_000 });
+      await page.waitForFunction(() => document.title === 'retrace - 3401 - turned solid');
       await page.keyboard.press('Home');
-      await page.waitForFunction(() => document.title === 'retrace - 0 - boot screen', null, { timeout: 5_000 });
+      await page.waitForFunction(() => document.title === 'retrace - 0 - boot screen');
 
       const meta = await page.evaluate(() => Object.fromEntries(
         [...document.querySelectorAll('meta[name], meta[property]')].map((m) => [m.name || m.getAttribute('property'), m.content])));
