@@ -7,7 +7,7 @@ import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { check_builds, launch_browser, native_render, serve_site, site } from './helpers.mjs';
+import { check_builds, launch_browser, native_render, press_middle, serve_site, site } from './helpers.mjs';
 
 let server;
 let url;
@@ -45,6 +45,15 @@ async function wait_offline_ready(page) {
     await navigator.serviceWorker.ready;
     while (!navigator.serviceWorker.controller) await new Promise((resolve) => setTimeout(resolve, 50));
   });
+}
+
+// Serves the offline worker of a newer build, `version`, in place of this
+// one's, until the function it returns is called.
+function serve_newer_worker(version) {
+  const worker = readFileSync(path.join(site, 'service_worker.js'), 'utf8');
+  const current = worker.match(/const version = '([0-9a-f]+)'/)[1];
+  overrides.set('/service_worker.js', worker.replace(current, version));
+  return () => overrides.delete('/service_worker.js');
 }
 
 describe('the page as an app', () => {
@@ -90,9 +99,7 @@ describe('the page as an app', () => {
     await wait_offline_ready(page);
     assert.equal(await page.locator('#update').isVisible(), false, 'nothing to offer yet');
 
-    const worker = readFileSync(path.join(site, 'service_worker.js'), 'utf8');
-    const version = worker.match(/const version = '([0-9a-f]+)'/)[1];
-    overrides.set('/service_worker.js', worker.replace(version, 'fedcba9876543210'));
+    const stop_newer = serve_newer_worker('fedcba9876543210');
     try {
       await page.reload();  // the browser looks for a newer worker on every visit
       await page.locator('#update').waitFor({ state: 'visible', timeout: 30_000 });
@@ -103,7 +110,7 @@ describe('the page as an app', () => {
       await page.waitForFunction(() => window.retrace.drawn >= 0, null, { timeout: 30_000 });
       assert.equal(await page.locator('#update').isVisible(), false, 'after the reload: the new build');
     } finally {
-      overrides.delete('/service_worker.js');
+      stop_newer();
     }
     assert.deepEqual(errors, []);
     await context.close();
@@ -119,9 +126,7 @@ describe('the page as an app', () => {
         const { page, errors } = await new_page(context);
         await page.goto(`${url}#p=3000`);
         await wait_offline_ready(page);
-        const worker = readFileSync(path.join(site, 'service_worker.js'), 'utf8');
-        const version = worker.match(/const version = '([0-9a-f]+)'/)[1];
-        overrides.set('/service_worker.js', worker.replace(version, '0123456789abcdef'));
+        const stop_newer = serve_newer_worker('0123456789abcdef');
         try {
           const offered = async () => {
             await page.reload();
@@ -130,11 +135,7 @@ describe('the page as an app', () => {
             await page.evaluate(() => { window.same_page = true; });
           };
           await offered();
-          const press = async (locator) => {
-            const b = await locator.boundingBox();
-            if (touch) await page.touchscreen.tap(b.x + b.width / 2, b.y + b.height / 2);
-            else await page.mouse.click(b.x + b.width / 2, b.y + b.height / 2);
-          };
+          const press = (locator) => press_middle(page, touch, locator);
           // The bar shown (a tap or a move), its controls and the offer apart.
           if (touch) await page.touchscreen.tap(viewport.width / 2, 2);
           else await page.mouse.move(viewport.width / 2, viewport.height / 2);
@@ -161,7 +162,7 @@ describe('the page as an app', () => {
           assert.equal(await page.locator('#update').isVisible(), false, 'the close button put it away');
           assert.equal(await page.evaluate(() => window.same_page), true, 'and did not reload');
         } finally {
-          overrides.delete('/service_worker.js');
+          stop_newer();
         }
         assert.deepEqual(errors, []);
         await context.close();

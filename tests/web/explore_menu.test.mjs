@@ -11,7 +11,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { assert_same_as_native_screenshot, site_and_browser } from './helpers.mjs';
+import { assert_same_as_native_screenshot, press_middle, site_and_browser } from './helpers.mjs';
 
 const web = site_and_browser();
 let scratch;
@@ -51,15 +51,7 @@ const focused = (page) => page.evaluate(() => {
   return e === document.body || e === null ? 'body' : e.id || e.getAttribute('aria-label') || e.textContent;
 });
 
-// A tap or a click at the middle of an element, as a person's would.
-async function press(page, size, locator) {
-  const b = await locator.boundingBox();
-  assert.ok(b !== null, 'the control is shown');
-  const x = b.x + b.width / 2;
-  const y = b.y + b.height / 2;
-  if (size.touch) await page.touchscreen.tap(x, y);
-  else await page.mouse.click(x, y);
-}
+const press = (page, size, locator) => press_middle(page, size.touch, locator);
 
 // The bar woken, as a tap beside the picture or a mouse move wakes it.
 async function wake(page, size) {

@@ -110,6 +110,17 @@ export async function open_on_test_clock(browser, address, page_options) {
   return { page, errors };
 }
 
+// A tap (on a touch screen) or a click at the middle of `locator`, as a
+// person's would: whatever lies there takes it.
+export async function press_middle(page, touch, locator) {
+  const b = await locator.boundingBox();
+  assert.ok(b !== null, 'the control is shown');
+  const x = b.x + b.width / 2;
+  const y = b.y + b.height / 2;
+  if (touch) await page.touchscreen.tap(x, y);
+  else await page.mouse.click(x, y);
+}
+
 // How a control is seen where it stands, once no transition runs on it or
 // around it: the opacity it is drawn with (its own times its ancestors'),
 // and whether a press at its middle reaches it.

@@ -6,7 +6,7 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 
-import { as_seen, site_and_browser } from './helpers.mjs';
+import { as_seen, press_middle, site_and_browser } from './helpers.mjs';
 
 const web = site_and_browser();
 
@@ -26,13 +26,6 @@ async function open(size, address) {
 }
 
 const box = (page, selector) => page.locator(selector).boundingBox();
-
-// A tap or a click at the middle of what `selector` names, as a person's would.
-async function press(page, size, selector) {
-  const b = await box(page, selector);
-  if (size.touch) await page.touchscreen.tap(b.x + b.width / 2, b.y + b.height / 2);
-  else await page.mouse.click(b.x + b.width / 2, b.y + b.height / 2);
-}
 
 // A tap or a move, as a person's would, brings the controls back.
 async function wake(page, size) {
@@ -93,7 +86,7 @@ describe('the page on a phone and on a large screen', () => {
         await page.waitForFunction(() => window.retrace.explore?.period === 3000, null, { timeout: 30_000 });
         // In explore mode the button is in the control bar, which a tap or a move brings back.
         await wake(page, size);
-        await press(page, size, '#fullscreen');
+        await press_middle(page, size.touch, page.locator('#fullscreen'));
         await page.waitForFunction(() => document.fullscreenElement !== null);
         // The page's fullscreenchange handler names the way out.
         await page.waitForFunction(() => document.getElementById('fullscreen').textContent === 'Exit fullscreen');
@@ -106,7 +99,7 @@ describe('the page on a phone and on a large screen', () => {
         assert.ok(resting.pressable, 'and a press reaches it');
         const play = await as_seen(page, '#bar [data-act=play]');
         if (!size.bar_below) assert.equal(play.opacity, 0, 'the rest of the bar at rest is gone');
-        await press(page, size, '#fullscreen');
+        await press_middle(page, size.touch, page.locator('#fullscreen'));
         await page.waitForFunction(() => document.fullscreenElement === null);
         await page.waitForFunction(() => document.getElementById('fullscreen').textContent === 'Fullscreen');
         assert.deepEqual(errors, []);
