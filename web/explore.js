@@ -184,9 +184,9 @@
 
   const look_index = (name) => Math.max(0, ['sharp', 'pixels', 'crt'].indexOf(name));
 
-  // The position on the bar, longest first: the period of how many and the
-  // time; without the total; the period alone. The bar shows the longest one
-  // that leaves the scrub bar its room, always whole.
+  // The position on the bar, longest first: the period out of the last one,
+  // and the time; then without the last; then the period alone. The bar
+  // shows the longest that leaves the scrub bar its room, always whole.
   function where_forms(period, last, time) {
     const p = String(period).padStart(4, '0');
     return [`${p} / ${last} ${time}`, `${p} ${time}`, p];

@@ -276,7 +276,7 @@
   // read; the same line said again is shown once, for its time anew. A new
   // link clears the notes of the one before (clear_notes).
   function say(text) {
-    for (const line of note_list.children) if (line.textContent === text) line.remove();
+    for (const line of [...note_list.children]) if (line.textContent === text) line.remove();
     const line = document.createElement('p');
     line.textContent = text;
     note_list.append(line);
@@ -383,8 +383,8 @@
     };
   }
   // The offer can be put away: its close button, or Escape while it has the
-  // focus (the key is then the offer's, not the show's). The newer build
-  // still comes with the next visit.
+  // focus (the key is then the offer's, not the show's). It is made again
+  // on the next visit while the newer build waits.
   function dismiss_update() {
     if (update_note.contains(document.activeElement)) document.activeElement.blur();
     update_note.hidden = true;

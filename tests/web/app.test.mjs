@@ -104,6 +104,13 @@ describe('the page as an app', () => {
       await page.reload();  // the browser looks for a newer worker on every visit
       await page.locator('#update').waitFor({ state: 'visible', timeout: 30_000 });
       assert.match(await page.locator('#update').innerText(), /An update of the page is ready\./);
+      // Watching, Escape on the offer puts it away and is no key press of the show's.
+      await page.locator('#reload').focus();
+      await page.keyboard.press('Escape');
+      assert.equal(await page.locator('#update').isVisible(), false, 'Escape put the offer away');
+      assert.deepEqual(await page.evaluate(() => [window.retrace.key, window.retrace.running]), [null, true]);
+      await page.reload();  // offered again while the newer build waits
+      await page.locator('#update').waitFor({ state: 'visible', timeout: 30_000 });
       await Promise.all([page.waitForEvent('load', { timeout: 30_000 }), page.locator('#reload').click()]);
       await page.waitForFunction(async () => (await caches.keys()).join() === 'retrace-fedcba9876543210', null,
         { timeout: 30_000, polling: 100 });
