@@ -35,6 +35,7 @@
   const min_text_css_px = 12;        // the overlay's glyphs are at least this tall
   const touch_bar_css_px = 52;       // a bar that holds touch targets of 44 CSS px
   const one_row_css_px = 520;        // narrower, the bar takes two rows: the scrub bar above
+  const min_scrub_em = 8;            // the scrub bar's room, which the position's text leaves it
 
   let page = null;  // page.js's hooks
   let ex = null;    // the explorer, once open
@@ -185,6 +186,14 @@
 
   const look_index = (name) => Math.max(0, ['sharp', 'pixels', 'crt'].indexOf(name));
 
+  // The position on the bar, longest first: the period out of the last one,
+  // and the time; then without the last; then the period alone. The bar
+  // shows the longest that leaves the scrub bar its room, always whole.
+  function where_forms(period, last, time) {
+    const p = String(period).padStart(4, '0');
+    return [`${p} / ${last} ${time}`, `${p} ${time}`, p];
+  }
+
   class Explorer {
     constructor(M, start, paused) {
       this.M = M;
@@ -210,6 +219,9 @@
       this.image = null;
       this.wheel = 0;
       this.bar_hover = false;
+      this.where_fit = '';   // what the position's form was chosen for
+      this.where_form = 0;
+      this.bar_top = '';
       this.scrubbing = false;
       this.menu_open = false;
 
@@ -356,7 +368,7 @@
       // shows the timeline bar, names what it is over in the inspector, and
       // a press on the picture runs the click binding. A touch shows the bar.
       const own = (target) => !(target instanceof Element) ||
-        target.closest('#bar, #help, #corner, button, select, a') === null;
+        target.closest('#bar, #help, #corner, #update, #note, button, select, a') === null;
       const at = (event) => [Math.round(event.clientX * this.ratio), Math.round(event.clientY * this.ratio)];
       window.addEventListener('pointermove', (event) => {
         if (event.pointerType !== 'mouse') return;
@@ -642,8 +654,6 @@
       const at = `${(100 * this.shown) / this.last}%`;
       this.fill.style.width = at;
       this.thumb.style.left = at;
-      this.where.textContent = `${String(this.shown).padStart(4, '0')} ${s.time}`;
-      this.speed_label.textContent = s.speed_text;
       this.scrub.setAttribute('aria-valuenow', String(this.shown));
       this.scrub.setAttribute('aria-valuetext',
         `period ${this.shown}, ${s.time}, ${s.section}`);
@@ -663,6 +673,19 @@
       const bar_font = `${Math.max(min_text_css_px, (bar.height / this.bar_rows) * 0.32)}px`;
       style.fontSize = bar_font;
       style.setProperty('--bar-font', bar_font);
+      // The update's offer goes just above the bar (explore.css).
+      if (this.bar_top !== style.top) {
+        this.bar_top = style.top;
+        document.documentElement.style.setProperty('--bar-top', style.top);
+      }
+      this.speed_label.textContent = s.speed_text;
+      const forms = where_forms(this.shown, this.last, s.time);
+      const fit = `${this.view} ${style.width} ${style.height} ${s.speed_text} ${forms.map((f) => f.length)}`;
+      if (fit !== this.where_fit) {
+        this.where_fit = fit;
+        this.where_form = this.fit_where(forms);
+      }
+      this.where.textContent = forms[this.where_form];
       this.bar.classList.toggle('awake', s.bar || this.bar_hover || this.scrubbing || this.menu_open);
       if (this.menu_open) this.place_menu();
       for (const item of this.menu.querySelectorAll('[aria-checked]')) {
@@ -724,6 +747,20 @@
           table: { ...css(inspector.palette), cols: 16, rows: 16, size: inspector.cell / r },
         },
       };
+    }
+
+    // The longest form of the position that leaves the scrub bar its room,
+    // as the bar is laid out now; where even the shortest does not, the
+    // speed's words give way too.
+    fit_where(forms) {
+      const room = min_scrub_em * parseFloat(this.bar.style.fontSize);
+      this.speed_label.hidden = false;
+      for (let i = 0; i < forms.length; i++) {
+        this.where.textContent = forms[i];
+        if (this.scrub.getBoundingClientRect().width >= room) return i;
+      }
+      this.speed_label.hidden = true;
+      return forms.length - 1;
     }
 
     follow_address() {
@@ -834,7 +871,9 @@
     });
     window.addEventListener('hashchange', () => {
       if (!ready) return;  // the fragment is read once the program has loaded
-      if (has_link(location.hash)) open_link(location.hash);
+      if (!has_link(location.hash)) return;
+      page.clear_notes();  // the notes of the link before
+      open_link(location.hash);
     });
   }
 

@@ -22,6 +22,7 @@
   const height = 200;
   const image_bytes = width * height * 4;
   const yield_after_ms = 25;  // the longest stretch a fast run keeps the page busy
+  const note_ms = 8000;       // how long a note stays, to be read
 
   const params = new URLSearchParams(location.search);
   const turbo_until = !params.has('turbo')
@@ -36,7 +37,8 @@
   const again_button = document.getElementById('again');
   const fullscreen_button = document.getElementById('fullscreen');
   const status_line = document.getElementById('status');
-  const note_line = document.getElementById('note');
+  const note_list = document.getElementById('note');
+  const update_note = document.getElementById('update');
 
   const retrace = {
     run: 0,            // plays so far, counting the current one
@@ -206,6 +208,7 @@
   }
   window.addEventListener('keydown', (event) => {
     if (not_keystrokes.has(event.key)) return;
+    if (event.target instanceof Node && update_note.contains(event.target)) return;  // the offer's own keys
     key_press();
   });
   canvas.addEventListener('pointerdown', key_press);
@@ -268,14 +271,24 @@
     toggle_fullscreen();
   });
 
-  // A line over the top of the picture for what the page could not do as
-  // asked (a link it did not understand), until it has been read.
-  let note_timer = 0;
+  // Lines over the top of the picture for what the page could not do as
+  // asked (a link it did not understand): each one shown until it has been
+  // read; the same line said again is shown once, for its time anew. A new
+  // link clears the notes of the one before (clear_notes).
   function say(text) {
-    note_line.textContent = text;
-    note_line.hidden = false;
-    clearTimeout(note_timer);
-    note_timer = setTimeout(() => { note_line.hidden = true; }, 8000);
+    for (const line of [...note_list.children]) if (line.textContent === text) line.remove();
+    const line = document.createElement('p');
+    line.textContent = text;
+    note_list.append(line);
+    note_list.hidden = false;
+    setTimeout(() => {
+      line.remove();
+      note_list.hidden = note_list.childElementCount === 0;
+    }, note_ms);
+  }
+  function clear_notes() {
+    note_list.replaceChildren();
+    note_list.hidden = true;
   }
 
   // Ends the play under way, if any, without the end screen: it runs on to
@@ -298,6 +311,7 @@
     module: () => Module,
     set_border,
     say,
+    clear_notes,
     soon,
     toggle_fullscreen,
     stop_watching,
@@ -362,12 +376,26 @@
   let worker_registered = false;
   function offer_update(registration) {
     if (!registration.waiting || !navigator.serviceWorker.controller) return;
-    document.getElementById('update').hidden = false;
+    update_note.hidden = false;
     retrace.update_ready = true;
     document.getElementById('reload').onclick = () => {
       if (registration.waiting) registration.waiting.postMessage('update');
     };
   }
+  // The offer can be put away: its close button, or Escape while it has the
+  // focus (the key is then the offer's, not the show's). It is made again
+  // on the next visit while the newer build waits.
+  function dismiss_update() {
+    if (update_note.contains(document.activeElement)) document.activeElement.blur();
+    update_note.hidden = true;
+  }
+  document.getElementById('update-close').addEventListener('click', dismiss_update);
+  update_note.addEventListener('keydown', (event) => {
+    if (event.key !== 'Escape') return;
+    event.preventDefault();
+    event.stopPropagation();
+    dismiss_update();
+  });
   function register_worker() {
     worker_registered = true;
     if (!('serviceWorker' in navigator) || location.protocol === 'file:') return;

@@ -7,7 +7,7 @@ import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { check_builds, launch_browser, native_render, serve_site, site } from './helpers.mjs';
+import { check_builds, launch_browser, native_render, press_middle, serve_site, site } from './helpers.mjs';
 
 let server;
 let url;
@@ -47,6 +47,15 @@ async function wait_offline_ready(page) {
   });
 }
 
+// Serves the offline worker of a newer build, `version`, in place of this
+// one's, until the function it returns is called.
+function serve_newer_worker(version) {
+  const worker = readFileSync(path.join(site, 'service_worker.js'), 'utf8');
+  const current = worker.match(/const version = '([0-9a-f]+)'/)[1];
+  overrides.set('/service_worker.js', worker.replace(current, version));
+  return () => overrides.delete('/service_worker.js');
+}
+
 describe('the page as an app', () => {
   test('once visited it opens and plays with no network, a link it has opened too', { timeout: 120_000 }, async () => {
     const context = await browser.newContext({ viewport: { width: 1280, height: 720 } });
@@ -55,7 +64,11 @@ describe('the page as an app', () => {
     await wait_offline_ready(page);
     await page.goto(`${url}#p=3001`);  // a link's keyframe is kept as it is fetched
     await page.waitForFunction(() => window.retrace.explore?.period === 3001, null, { timeout: 30_000 });
-    await page.waitForTimeout(200);
+    await page.waitForFunction(async () => {
+      const keyframes = performance.getEntriesByType('resource').map((r) => r.name).filter((n) => n.includes('/keyframes/'));
+      const kept = await Promise.all(keyframes.map((name) => caches.match(name)));
+      return keyframes.length > 0 && kept.every((response) => response !== undefined);
+    }, null, { polling: 50 });
     await page.close();
 
     await context.setOffline(true);
@@ -86,24 +99,82 @@ describe('the page as an app', () => {
     await wait_offline_ready(page);
     assert.equal(await page.locator('#update').isVisible(), false, 'nothing to offer yet');
 
-    const worker = readFileSync(path.join(site, 'service_worker.js'), 'utf8');
-    const version = worker.match(/const version = '([0-9a-f]+)'/)[1];
-    overrides.set('/service_worker.js', worker.replace(version, 'fedcba9876543210'));
+    const stop_newer = serve_newer_worker('fedcba9876543210');
     try {
       await page.reload();  // the browser looks for a newer worker on every visit
       await page.locator('#update').waitFor({ state: 'visible', timeout: 30_000 });
       assert.match(await page.locator('#update').innerText(), /An update of the page is ready\./);
+      // Watching, Escape on the offer puts it away and is no key press of the show's.
+      await page.locator('#reload').focus();
+      await page.keyboard.press('Escape');
+      assert.equal(await page.locator('#update').isVisible(), false, 'Escape put the offer away');
+      assert.deepEqual(await page.evaluate(() => [window.retrace.key, window.retrace.running]), [null, true]);
+      await page.reload();  // offered again while the newer build waits
+      await page.locator('#update').waitFor({ state: 'visible', timeout: 30_000 });
       await Promise.all([page.waitForEvent('load', { timeout: 30_000 }), page.locator('#reload').click()]);
       await page.waitForFunction(async () => (await caches.keys()).join() === 'retrace-fedcba9876543210', null,
         { timeout: 30_000, polling: 100 });
       await page.waitForFunction(() => window.retrace.drawn >= 0, null, { timeout: 30_000 });
       assert.equal(await page.locator('#update').isVisible(), false, 'after the reload: the new build');
     } finally {
-      overrides.delete('/service_worker.js');
+      stop_newer();
     }
     assert.deepEqual(errors, []);
     await context.close();
   });
+
+  // [what, the window, touch]
+  const offer_sizes = [['large screen', { width: 1280, height: 720 }, false],
+    ['phone across', { width: 844, height: 390 }, true], ['phone upright', { width: 390, height: 844 }, true]];
+  for (const [what, viewport, touch] of offer_sizes) {
+    test(`${what}, exploring: the update's offer sits clear of the bar, and Escape or its close button puts it away`,
+      { timeout: 120_000 }, async () => {
+        const context = await browser.newContext({ viewport, hasTouch: touch, isMobile: touch });
+        const { page, errors } = await new_page(context);
+        await page.goto(`${url}#p=3000`);
+        await wait_offline_ready(page);
+        const stop_newer = serve_newer_worker('0123456789abcdef');
+        try {
+          const offered = async () => {
+            await page.reload();
+            await page.waitForFunction(() => window.retrace.explore?.period >= 0, null, { timeout: 30_000 });
+            await page.locator('#update').waitFor({ state: 'visible', timeout: 30_000 });
+            await page.evaluate(() => { window.same_page = true; });
+          };
+          await offered();
+          const press = (locator) => press_middle(page, touch, locator);
+          // The bar shown (a tap or a move), its controls and the offer apart.
+          if (touch) await page.touchscreen.tap(viewport.width / 2, 2);
+          else await page.mouse.move(viewport.width / 2, viewport.height / 2);
+          await page.waitForFunction(() => getComputedStyle(document.getElementById('bar')).opacity === '1');
+          const offer = await page.locator('#update').boundingBox();
+          const bar = await page.locator('#bar').boundingBox();
+          assert.ok(offer.y + offer.height <= bar.y, `the offer (${JSON.stringify(offer)}) above the bar (top ${bar.y})`);
+          assert.ok(offer.x >= 0 && offer.y >= 0 && offer.x + offer.width <= viewport.width, 'inside the window');
+          // A press on a control of the bar is that control's.
+          const period = await page.evaluate(() => window.retrace.explore.period);
+          await press(page.getByRole('button', { name: 'One period forward' }));
+          await page.waitForFunction((p) => window.retrace.explore.period === p + 1, period);
+          assert.equal(await page.evaluate(() => window.same_page), true, 'no reload');
+
+          // Escape with the focus on the offer puts it away, and is no key of the player's.
+          await page.locator('#reload').focus();
+          await page.keyboard.press('Escape');
+          assert.equal(await page.locator('#update').isVisible(), false, 'Escape put it away');
+          const s = await page.evaluate(() => ({ ...window.retrace.explore, sections: undefined, layout: undefined }));
+          assert.deepEqual([s.period, s.playing, s.help, s.inspector], [period + 1, false, false, false]);
+          // Offered again on the next visit; its close button puts it away.
+          await offered();
+          await press(page.getByRole('button', { name: 'Dismiss' }));
+          assert.equal(await page.locator('#update').isVisible(), false, 'the close button put it away');
+          assert.equal(await page.evaluate(() => window.same_page), true, 'and did not reload');
+        } finally {
+          stop_newer();
+        }
+        assert.deepEqual(errors, []);
+        await context.close();
+      });
+  }
 
   test('opened from a file, or without its program, it says in one line what is wrong', { timeout: 60_000 },
     async () => {
@@ -144,11 +215,11 @@ describe('the page as an app', () => {
       await page.waitForFunction(() => window.retrace.explore?.period === 2997, null, { timeout: 30_000 });
       assert.equal(await page.title(), 'retrace - 2997 - sine warp');
       await page.evaluate(() => { location.hash = '#p=3400'; });
-      await page.waitForFunction(() => document.title === 'retrace - 3400 - turned solid', null, { timeout: 5_000 });
+      await page.waitForFunction(() => document.title === 'retrace - 3400 - turned solid');
       await page.keyboard.press('.');
-      await page.waitForFunction(() => document.title === 'retrace - 3401 - turned solid', null, { timeout: 5_000 });
+      await page.waitForFunction(() => document.title === 'retrace - 3401 - turned solid');
       await page.keyboard.press('Home');
-      await page.waitForFunction(() => document.title === 'retrace - 0 - boot screen', null, { timeout: 5_000 });
+      await page.waitForFunction(() => document.title === 'retrace - 0 - boot screen');
 
       const meta = await page.evaluate(() => Object.fromEntries(
         [...document.querySelectorAll('meta[name], meta[property]')].map((m) => [m.name || m.getAttribute('property'), m.content])));

@@ -9,7 +9,7 @@ import { after, before, describe, test } from 'node:test';
 
 import {
   assert_same_as_native_screenshot, check_builds, first_difference, launch_browser, native_render, native_screenshot,
-  open_explore, serve_site,
+  open_explore, open_on_test_clock, serve_site,
 } from './helpers.mjs';
 
 const period_ms = 1000 / 70;
@@ -215,6 +215,34 @@ describe('explore mode in the browser', () => {
       }
     });
 
+  test('every note of a link is shown; the next link, good or not, clears those of the one before',
+    { timeout: 120_000 }, async () => {
+      const notes = (page) => page.evaluate(() => {
+        const list = document.getElementById('note');
+        return list.hidden ? [] : [...list.children].map((line) => line.textContent);
+      });
+      const go = async (page, fragment, period) => {
+        await page.evaluate((f) => { location.hash = f; }, fragment);
+        await page.waitForFunction((p) => window.retrace.explore.period === p, period);
+      };
+      // Two problems in one link: the look and the period, each said.
+      const { page, errors } = await open('?look=nope#p=abc');
+      assert.deepEqual(await notes(page), [
+        'The link\'s look "nope" was not understood: the looks are sharp, pixels, crt.',
+        'The link\'s period "abc" was not understood: showing period 0.',
+      ]);
+      // A good link: nothing left of the one before, at once.
+      await go(page, '#p=100', 100);
+      assert.deepEqual(await notes(page), [], 'a good link clears the notes');
+      // A link with a problem of its own: only its note.
+      await go(page, '#p=99999', last);
+      assert.deepEqual(await notes(page), [`The link's period 99999 is past the show's end: showing its last period, ${last}.`]);
+      await go(page, '#p=x', 0);
+      assert.deepEqual(await notes(page), ['The link\'s period "x" was not understood: showing period 0.']);
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
+
   test('the border shows colour 0: white in a flash, black elsewhere, in explore mode and watching',
     { timeout: 120_000 }, async (t) => {
       assert.deepEqual(reference.colour0[2437], [255, 255, 255], 'period 2437 is a white flash');
@@ -288,9 +316,12 @@ describe('explore mode in the browser', () => {
       await page.close();
     });
 
+  // How the page keeps up on the machine's own clock is bench/web_pace.mjs's
+  // business; here it runs on the test's clock, which moves only when told.
   test('playing moves on 70 x speed periods a second on the page\'s clock: slow speeds hold, fast ones skip',
     { timeout: 120_000 }, async (t) => {
-      const { page, errors } = await open('#p=2700');
+      const { page, errors } = await open_on_test_clock(browser, url + '#p=2700', { viewport: { width: 1280, height: 720 } });
+      await page.waitForFunction(() => window.retrace.explore?.period === 2700, null, { timeout: 30_000, polling: 50 });
       await page.keyboard.press(' ');
       // [keys that set the speed, the speed]
       const cases = [[[], 1], [[']', ']', ']'], 4], [['Backspace', '[', '[', '[', '[', '[', '['], 1 / 16],
@@ -298,16 +329,17 @@ describe('explore mode in the browser', () => {
       for (const [keys, speed] of cases) {
         for (const key of keys) await page.keyboard.press(key);
         assert.equal((await explore_state(page)).speed, speed, `after ${keys.join(' ')}`);
-        // What each animation frame shows, for 1.5 s.
-        const draws = await page.evaluate(() => new Promise((resolve) => {
-          const seen = [];
+        // What each animation frame shows, over 1.5 s of the page's clock.
+        await page.evaluate(() => {
+          window.draws = [];
           const frame = (now) => {
-            seen.push([now, window.retrace.explore.period]);
-            if (seen.length > 1 && now - seen[0][0] >= 1500) resolve(seen);
-            else requestAnimationFrame(frame);
+            window.draws.push([now, window.retrace.explore.period]);
+            if (now - window.draws[0][0] < 1500) requestAnimationFrame(frame);
           };
           requestAnimationFrame(frame);
-        }));
+        });
+        await page.clock.runFor(1600);
+        const draws = await page.evaluate(() => window.draws);
         const [t0, p0] = draws[0];
         const [t1, p1] = draws[draws.length - 1];
         const expected = ((t1 - t0) * 70 * speed) / 1000;
@@ -334,10 +366,11 @@ describe('explore mode in the browser', () => {
       // Playing stops at the last period; playing from there starts again at 0.
       await page.keyboard.press('Backspace');
       await page.evaluate((p) => { location.hash = `#p=${p}`; }, last - 20);
-      await page.waitForFunction((p) => window.retrace.explore.period === p, last - 20);
+      await page.waitForFunction((p) => window.retrace.explore.period === p, last - 20, { polling: 50 });
       await page.keyboard.press(' ');
-      await page.waitForFunction(() => !window.retrace.explore.playing, null, { timeout: 5_000 });
+      await page.clock.runFor(1000);  // 70 periods' time for the 20 left
       state = await explore_state(page);
+      assert.equal(state.playing, false, 'stopped at the end');
       assert.equal(state.period, last, 'played to the end');
       assert.equal(await hash(page), `#p=${last}`);
       await assert_canvas_is(page, last, 'at the end');
@@ -439,7 +472,7 @@ describe('explore mode in the browser', () => {
       assert.equal(await slider.getAttribute('aria-valuenow'), '3000');
       // Where it is, in words for a reader and on the bar: period 3000 at 3000/70 s, in the sine warp.
       assert.equal(await slider.getAttribute('aria-valuetext'), 'period 3000, 0:42.85, sine warp');
-      assert.equal(await bar.locator('.where').textContent(), '3000 0:42.85');
+      assert.equal(await bar.locator('.where').textContent(), `3000 / ${last} 0:42.85`, 'with room, the long form');
       assert.equal(await bar.locator('.speed').textContent(), '1x');
       assert.equal(await slider.getAttribute('aria-valuemax'), String(last));
       const sections = await page.evaluate(() => window.retrace.explore.sections.length);
@@ -473,11 +506,10 @@ describe('explore mode in the browser', () => {
         assert.equal(await slider.getAttribute('aria-valuenow'), String(period));
       }
 
-      // At rest for two seconds the bar hides; a move brings it back.
+      // At rest the bar hides; a move brings it back.
       await page.mouse.move(640, 200);
       assert.equal(await bar.evaluate((e) => e.classList.contains('awake')), true);
-      await page.waitForTimeout(2600);
-      assert.equal(await bar.evaluate((e) => getComputedStyle(e).opacity), '0', 'hidden after 2 s at rest');
+      await page.waitForFunction(() => getComputedStyle(document.getElementById('bar')).opacity === '0');
       await page.mouse.move(600, 220);
       await page.waitForFunction(() => getComputedStyle(document.getElementById('bar')).opacity === '1');
 
@@ -486,7 +518,7 @@ describe('explore mode in the browser', () => {
       // Escape gives the keys back to the picture.
       await page.keyboard.press('Escape');
       assert.equal(await page.evaluate(() => document.activeElement === document.body), true, 'Escape');
-      await page.waitForTimeout(2600);
+      await page.waitForFunction(() => getComputedStyle(document.getElementById('bar')).opacity === '0');
       await page.keyboard.press('Shift+Tab');
       const focused = () => page.evaluate(() => document.activeElement.closest('#bar') === null ? null
         : document.activeElement.getAttribute('aria-label'));

@@ -30,7 +30,16 @@ describe('explore mode\'s input on the page', () => {
   test('a held key: moves repeat, toggles and saves act once', { timeout: 120_000 }, async () => {
     const { page, errors } = await open('#p=3000');
     let downloads = 0;
-    page.on('download', () => { downloads += 1; });
+    let downloaded = () => {};
+    page.on('download', () => {
+      downloads += 1;
+      downloaded();
+    });
+    // Resolves once `n` downloads have come.
+    const expect_downloads = (n) => new Promise((resolve) => {
+      downloaded = () => { if (downloads >= n) resolve(); };
+      downloaded();
+    });
     // Playwright's keyboard.down on a key already down sends a repeat.
     // [key, what to read after each press, the readings over five presses]
     const cases = [
@@ -52,10 +61,24 @@ describe('explore mode\'s input on the page', () => {
       if ((await state(page)).inspector) await page.keyboard.press('Escape');
     }
 
+    // Each picture saved is encoded first: counted as the page asks for it,
+    // while the key events are handled, so once the key is up the count is
+    // final and the downloads it asked for can be waited for.
+    await page.evaluate(() => {
+      window.encodes = 0;
+      const encode = window.RetracePng.encode_indexed_png;
+      window.RetracePng.encode_indexed_png = (...args) => {
+        window.encodes += 1;
+        return encode(...args);
+      };
+    });
     for (let i = 0; i < 6; i++) await page.keyboard.down('s');
     await page.keyboard.up('s');
-    await page.waitForTimeout(1500);  // any download a repeat asked for has started by now
-    assert.equal(downloads, 1, 'holding s downloads the picture once');
+    const encodes = await page.evaluate(() => window.encodes);
+    await page.waitForFunction((n) => window.retrace.explore.saved === n, encodes);
+    await expect_downloads(encodes);
+    assert.equal(encodes, 1, 'holding s saves the picture once');
+    assert.equal(downloads, 1, 'and downloads it once');
     assert.deepEqual(errors, []);
     await page.close();
   });

@@ -91,6 +91,53 @@ describe('explore mode\'s help and layout on the page', () => {
       await page.close();
     });
 
+  // The position on the bar, by the bar's rule: the longest form that leaves
+  // the scrub bar its room, of the period of how many and the time (at 3000,
+  // 3000 / 70 s rounded down), without the total, the period alone.
+  const forms = ['3000 / 5955 0:42.85', '3000 0:42.85', '3000'];
+  test('the position is on the bar at every width, whole, in one of its forms', { timeout: 180_000 }, async (t) => {
+    const widths = [320, 360, 390, 480, 519, 520, 560, 600, 639, 640, 800, 1024, 1280, 1920];
+    for (const touch of [false, true]) {
+      const context = await web.browser.newContext({ viewport: { width: 1280, height: 720 }, hasTouch: touch, isMobile: touch });
+      const page = await context.newPage();
+      const errors = [];
+      page.on('pageerror', (error) => errors.push(error));
+      await page.goto(web.url + '#p=3000');
+      await page.waitForFunction(() => window.retrace.explore?.period === 3000, null, { timeout: 30_000 });
+      // Told after explore mode's own handler has laid the bar out again.
+      await page.evaluate(() => window.addEventListener('resize', () => { window.resized = innerWidth; }));
+      const shown = [];
+      for (const w of widths) {
+        const size = `${w} CSS px${touch ? ', touch' : ''}`;
+        await page.setViewportSize({ width: w, height: w < 600 ? Math.round(w * 1.8) : Math.round(w * 0.5625) });
+        await page.waitForFunction((width) => window.resized === width, w);
+        const where = await page.evaluate(() => {
+          const box = (e) => { const r = e.getBoundingClientRect(); return { x: r.x, y: r.y, width: r.width, height: r.height }; };
+          const e = document.querySelector('#bar .where');
+          const others = [...document.querySelectorAll('#bar > *')]
+            .filter((o) => o !== e && getComputedStyle(o).display !== 'none').map((o) => ({ name: o.className || o.id, box: box(o) }));
+          return { text: e.textContent, shown: getComputedStyle(e).display !== 'none', box: box(e), cut: e.scrollWidth > e.clientWidth,
+            bar: box(document.getElementById('bar')), others };
+        });
+        shown.push(`${w}: ${where.text}`);
+        assert.ok(where.shown && where.box.width > 0, `${size}: the position shown`);
+        assert.ok(forms.includes(where.text), `${size}: "${where.text}" is one of the position's forms`);
+        assert.equal(where.cut, false, `${size}: its text whole`);
+        const bar = where.bar;
+        assert.ok(where.box.x >= bar.x && where.box.x + where.box.width <= Math.min(w, bar.x + bar.width) + 0.01 &&
+          where.box.y >= bar.y && where.box.y + where.box.height <= bar.y + bar.height + 0.01,
+        `${size}: the position ${JSON.stringify(where.box)} inside the bar ${JSON.stringify(bar)} and the window`);
+        for (const other of where.others) {
+          assert.ok(!overlapping(where.box, other.box), `${size}: the position over ${other.name} ${JSON.stringify(other.box)}`);
+        }
+        if (w >= 1024) assert.equal(where.text, forms[0], `${size}: with room, the long form`);
+      }
+      t.diagnostic(`${touch ? 'touch' : 'mouse'}: ${shown.join(', ')}`);
+      assert.deepEqual(errors, []);
+      await context.close();
+    }
+  });
+
   // [width, height, device pixels per CSS pixel]
   const sizes = [[320, 480, 1], [360, 640, 3], [640, 400, 1], [800, 600, 1], [1280, 800, 1], [1280, 720, 2],
     [1920, 1080, 1], [2560, 1440, 1], [3840, 2160, 1], [480, 320, 2]];

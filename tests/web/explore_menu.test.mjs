@@ -2,7 +2,8 @@
 // the picture and the help, reached without a keyboard. On a phone upright
 // and across (touch) and on a large screen (mouse): every control inside the
 // window, touch targets of 44 CSS px, nothing overlapping, a tap on each item
-// reaching the player's state; and the menu by the keyboard alone.
+// reaching the player's state; and the menu by the keyboard alone, each item
+// it reaches ringed where it has the focus.
 
 import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync } from 'node:fs';
@@ -10,7 +11,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { assert_same_as_native_screenshot, site_and_browser } from './helpers.mjs';
+import { assert_same_as_native_screenshot, press_middle, site_and_browser } from './helpers.mjs';
 
 const web = site_and_browser();
 let scratch;
@@ -50,15 +51,7 @@ const focused = (page) => page.evaluate(() => {
   return e === document.body || e === null ? 'body' : e.id || e.getAttribute('aria-label') || e.textContent;
 });
 
-// A tap or a click at the middle of an element, as a person's would.
-async function press(page, size, locator) {
-  const b = await locator.boundingBox();
-  assert.ok(b !== null, 'the control is shown');
-  const x = b.x + b.width / 2;
-  const y = b.y + b.height / 2;
-  if (size.touch) await page.touchscreen.tap(x, y);
-  else await page.mouse.click(x, y);
-}
+const press = (page, size, locator) => press_middle(page, size.touch, locator);
 
 // The bar woken, as a tap beside the picture or a mouse move wakes it.
 async function wake(page, size) {
@@ -66,6 +59,32 @@ async function wake(page, size) {
   else await page.mouse.move(size.viewport.width / 2, size.viewport.height / 2 + 1);
   await page.waitForFunction(() => getComputedStyle(document.getElementById('bar')).opacity === '1');
 }
+
+// The ring round the focused element, as the browser draws it: its style,
+// width, and its colour's contrast with the item's own background and the
+// menu's (WCAG's ratio of relative luminances, at least 3 for a focus ring).
+const focus_ring = (page) => page.evaluate(() => {
+  const rgb = (text) => text.match(/[\d.]+/g).slice(0, 3).map(Number);
+  const luminance = (colour) => {
+    const [r, g, b] = rgb(colour).map((v) => {
+      const c = v / 255;
+      return c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  const contrast = (a, b) => {
+    const [hi, lo] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+    return (hi + 0.05) / (lo + 0.05);
+  };
+  const e = document.activeElement;
+  const style = getComputedStyle(e);
+  const menu = getComputedStyle(document.getElementById('more-menu'));
+  return {
+    style: style.outlineStyle, width: parseFloat(style.outlineWidth),
+    against_item: contrast(style.outlineColor, style.backgroundColor),
+    against_menu: contrast(style.outlineColor, menu.backgroundColor),
+  };
+});
 
 const overlap = (a, b) => Math.min(a.x + a.width, b.x + b.width) - Math.max(a.x, b.x) > 0.5 &&
   Math.min(a.y + a.height, b.y + b.height) - Math.max(a.y, b.y) > 0.5;
@@ -167,6 +186,16 @@ describe('the control bar\'s More menu', () => {
     await page.keyboard.press('Enter');
     assert.equal((await state(page)).menu, true, 'Enter opens the menu');
     assert.equal(await focused(page), 'Inspector', 'on its first item');
+    // Each item the arrows reach shows a ring that stands out from it and from the menu.
+    for (const name of ['Inspector', 'Information', 'Save picture', 'Keys and mouse']) {
+      assert.equal(await focused(page), name);
+      const ring = await focus_ring(page);
+      assert.ok(ring.style !== 'none' && ring.width >= 2, `${name}: a ring ${ring.style} ${ring.width} px wide`);
+      assert.ok(ring.against_item >= 3 && ring.against_menu >= 3,
+        `${name}: the ring's contrast ${ring.against_item.toFixed(2)} with the item, ${ring.against_menu.toFixed(2)} with the menu`);
+      await page.keyboard.press('ArrowDown');
+    }
+    assert.equal(await focused(page), 'Inspector', 'round to the first again');
     await page.keyboard.press('ArrowDown');
     assert.equal(await focused(page), 'Information');
     await page.keyboard.press('ArrowUp');

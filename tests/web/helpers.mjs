@@ -94,6 +94,53 @@ export async function open_explore(browser, address, page_options) {
   return { page, errors };
 }
 
+// A new page of `browser` at `address` on a clock of the test's own: it
+// stands still until the test moves it (page.clock.runFor), and the page's
+// timers, animation frames and performance.now() follow it alone, so what
+// the page does in a stretch of its time does not depend on how busy the
+// machine is. Polling for a state must then go by real time (`polling: N`),
+// not by the page's animation frames.
+export async function open_on_test_clock(browser, address, page_options) {
+  const page = await browser.newPage(page_options);
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error));
+  await page.clock.install({ time: 0 });
+  await page.clock.pauseAt(1000);
+  await page.goto(address);
+  return { page, errors };
+}
+
+// A tap (on a touch screen) or a click at the middle of `locator`, as a
+// person's would: whatever lies there takes it.
+export async function press_middle(page, touch, locator) {
+  const b = await locator.boundingBox();
+  assert.ok(b !== null, 'the control is shown');
+  const x = b.x + b.width / 2;
+  const y = b.y + b.height / 2;
+  if (touch) await page.touchscreen.tap(x, y);
+  else await page.mouse.click(x, y);
+}
+
+// How a control is seen where it stands, once no transition runs on it or
+// around it: the opacity it is drawn with (its own times its ancestors'),
+// and whether a press at its middle reaches it.
+export async function as_seen(page, selector) {
+  await page.waitForFunction((s) => {
+    for (let e = document.querySelector(s); e !== null; e = e.parentElement) {
+      if (e.getAnimations().length > 0) return false;
+    }
+    return true;
+  }, selector, { polling: 50 });
+  return page.evaluate((s) => {
+    const control = document.querySelector(s);
+    let opacity = 1;
+    for (let e = control; e !== null; e = e.parentElement) opacity *= Number(getComputedStyle(e).opacity);
+    const r = control.getBoundingClientRect();
+    const hit = document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2);
+    return { opacity, pressable: hit !== null && control.contains(hit) };
+  }, selector);
+}
+
 export function launch_browser() {
   return chromium.launch({
     executablePath: '/usr/bin/chromium',

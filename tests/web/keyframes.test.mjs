@@ -61,6 +61,13 @@ async function open(address, route = null) {
   return { context, page, errors, requested, fetched };
 }
 
+// Waits for what the page starts after its first picture: the looks'
+// worker with its scripts (it says how it draws once it has them) and the
+// offline worker, registered once the first picture is up (web/page.js).
+const started = (page) => page.waitForFunction(async () => document.readyState === 'complete' &&
+  window.retraceLooks.drawer !== null && (await navigator.serviceWorker.getRegistration()) !== undefined,
+null, { polling: 20 });
+
 const canvas_digest = (page) => page.evaluate(() => window.retrace.canvasDigest());
 
 async function assert_shows(page, period, what) {
@@ -96,7 +103,7 @@ describe('keyframes', () => {
       const total = (list) => [...new Map(list.map((f) => [f.name, f.bytes])).values()].reduce((a, b) => a + b, 0);
       const watching = await open('');
       await watching.page.waitForFunction(() => window.retrace.drawn >= 0);
-      await watching.page.waitForTimeout(300);  // the looks' worker and whatever else comes after the start
+      await started(watching.page);
       const first_load = await watching.fetched();
       const first = total(first_load);
       t.diagnostic(`first load: ${first} bytes in ${new Set(first_load.map((f) => f.name)).size} files`);
@@ -110,7 +117,7 @@ describe('keyframes', () => {
       let largest = 0;
       for (const period of [2437, 4948, last]) {
         const link = await open(`#p=${period}`);
-        await link.page.waitForTimeout(300);
+        await started(link.page);
         const more = (await link.fetched()).filter((f) => !watched.has(f.name));
         const extra = total(more);
         const names = [...new Set(more.map((f) => f.name))].join(', ');

@@ -1,12 +1,12 @@
 // The page on a phone, upright and across (390x844 and 844x390, touch), and
 // on a large screen with a mouse (1920x1080): taps wake the controls, touch
 // targets are 44 CSS px at least, the bar sits below the picture where there
-// is room, and fullscreen has a visible way out.
+// is room, and fullscreen has a way out that stays findable at rest.
 
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 
-import { site_and_browser } from './helpers.mjs';
+import { as_seen, press_middle, site_and_browser } from './helpers.mjs';
 
 const web = site_and_browser();
 
@@ -43,7 +43,7 @@ describe('the page on a phone and on a large screen', () => {
       const spot = width > height ? { x: 4, y: height / 2 } : { x: width / 2, y: height - 4 };
       if (size.touch) await page.touchscreen.tap(spot.x, spot.y);
       else await page.mouse.move(spot.x, spot.y);
-      await page.waitForFunction(() => !document.body.classList.contains('idle'), null, { timeout: 2_000 });
+      await page.waitForFunction(() => !document.body.classList.contains('idle'));
       assert.equal(await page.evaluate(() => window.retrace.running), true, 'the show plays on');
       assert.deepEqual(errors, []);
       await context.close();
@@ -80,21 +80,30 @@ describe('the page on a phone and on a large screen', () => {
       await context.close();
     });
 
-    test(`${size.name}: in fullscreen the button stays, as the way out`, { timeout: 60_000 }, async () => {
-      const { context, page, errors } = await open(size, '#p=3000');
-      await page.waitForFunction(() => window.retrace.explore?.period === 3000, null, { timeout: 30_000 });
-      // In explore mode the button is in the control bar, which a tap or a move brings back.
-      await wake(page, size);
-      await page.locator('#fullscreen').click();
-      await page.waitForFunction(() => document.fullscreenElement !== null, null, { timeout: 5_000 });
-      await wake(page, size);
-      assert.equal(await page.locator('#fullscreen').isVisible(), true, 'visible in fullscreen');
-      assert.equal(await page.locator('#fullscreen').innerText(), 'Exit fullscreen');
-      await page.locator('#fullscreen').click();
-      await page.waitForFunction(() => document.fullscreenElement === null, null, { timeout: 5_000 });
-      assert.equal(await page.locator('#fullscreen').innerText(), 'Fullscreen');
-      assert.deepEqual(errors, []);
-      await context.close();
-    });
+    test(`${size.name}: in fullscreen the button stays, as the way out, findable at rest`, { timeout: 60_000 },
+      async () => {
+        const { context, page, errors } = await open(size, '#p=3000');
+        await page.waitForFunction(() => window.retrace.explore?.period === 3000, null, { timeout: 30_000 });
+        // In explore mode the button is in the control bar, which a tap or a move brings back.
+        await wake(page, size);
+        await press_middle(page, size.touch, page.locator('#fullscreen'));
+        await page.waitForFunction(() => document.fullscreenElement !== null);
+        // The page's fullscreenchange handler names the way out.
+        await page.waitForFunction(() => document.getElementById('fullscreen').textContent === 'Exit fullscreen');
+        await wake(page, size);
+        assert.equal(await page.locator('#fullscreen').isVisible(), true, 'visible in fullscreen');
+        // At rest the bar goes, but not the way out: still seen, still pressable.
+        await page.waitForFunction(() => !document.getElementById('bar').classList.contains('awake'));
+        const resting = await as_seen(page, '#fullscreen');
+        assert.ok(resting.opacity >= 0.3, `the way out at rest drawn at opacity ${resting.opacity}`);
+        assert.ok(resting.pressable, 'and a press reaches it');
+        const play = await as_seen(page, '#bar [data-act=play]');
+        if (!size.bar_below) assert.equal(play.opacity, 0, 'the rest of the bar at rest is gone');
+        await press_middle(page, size.touch, page.locator('#fullscreen'));
+        await page.waitForFunction(() => document.fullscreenElement === null);
+        await page.waitForFunction(() => document.getElementById('fullscreen').textContent === 'Fullscreen');
+        assert.deepEqual(errors, []);
+        await context.close();
+      });
   }
 });

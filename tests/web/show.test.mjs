@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  check_builds, digest, first_difference, height, launch_browser, native_render, serve_site, width,
+  as_seen, check_builds, first_difference, height, launch_browser, native_render, open_on_test_clock, serve_site, width,
 } from './helpers.mjs';
 
 // Display periods spread over the run: the first two, the boot screen, the
@@ -78,40 +78,40 @@ describe('the show in the browser', () => {
       await page.close();
     });
 
-  test('retraces come 70 times a second, and the canvas shows the period images', { timeout: 60_000 },
-    async (t) => {
-      const { page, errors } = await open('');
+  // How many retraces a second the page keeps on the machine's own clock is
+  // bench/web_pace.mjs's business; here the page runs on the test's clock.
+  test('on the page\'s clock retraces come 70 a second, each at its deadline, and the canvas shows the period images',
+    { timeout: 60_000 }, async () => {
+      const { page, errors } = await open_on_test_clock(browser, url, { viewport: { width: 1280, height: 720 } });
+      await page.waitForFunction(() => window.retrace.running, null, { timeout: 30_000, polling: 50 });
       const sample = () => page.evaluate(() => ({
         period: window.retrace.period,
         time: window.retrace.periodTime,
         t0: window.retrace.t0,
       }));
-      await page.waitForFunction(() => window.retrace.period >= 35, null, { polling: 50 });
+      await page.clock.runFor(1000);
       const first = await sample();
-      await page.waitForTimeout(10_000);
+      await page.clock.runFor(10_000);
       const second = await sample();
-      const rate = ((second.period - first.period) * 1000) / (second.time - first.time);
-      // Against the absolute deadlines: how far the last period began after its own.
-      const lateness = second.time - (second.t0 + second.period * period_ms);
-      t.diagnostic(`${second.period - first.period} periods in ${(second.time - first.time).toFixed(1)} ms: ` +
-        `${rate.toFixed(3)} per second; period ${second.period} began ${lateness.toFixed(2)} ms after its deadline`);
-      // The speed itself is reported above, not asserted: on a loaded machine the
-      // page falls behind its deadlines. What must hold anywhere: no period
-      // begins before its deadline (the clock never runs fast), and the show
-      // keeps the 70 Hz clock rather than another one (half of it, or none).
-      assert.ok(lateness >= -1, `period ${second.period} began ${-lateness} ms before its deadline`);
-      assert.ok(rate > 52.5 && rate < 70.7, `rate ${rate} per second`);
+      // 10 s hold 700 deadlines of the 70 Hz grid; each period begins at its own.
+      assert.equal(second.period - first.period, 700, `periods ${first.period} to ${second.period} in 10 s`);
+      for (const { period, time, t0 } of [first, second]) {
+        const deadline = t0 + period * period_ms;
+        assert.ok(Math.abs(time - deadline) < 1e-6, `period ${period} began at ${time}, its deadline ${deadline}`);
+      }
 
-      // What the canvas shows is exactly the image of the period it names.
+      // What the canvas shows is exactly the image of the period it names,
+      // drawn at the last animation frame.
       const shown = await page.evaluate(() => window.retrace.canvasDigest());
-      assert.ok(shown.period >= second.period - 10 && shown.period <= second.period + 10,
+      assert.ok(shown.period >= second.period - 2 && shown.period <= second.period,
         `the canvas shows period ${shown.period}, the show is at ${second.period}`);
       assert.equal(shown.digest, reference.digests[shown.period], `canvas at period ${shown.period}`);
       assert.deepEqual(errors, []);
       await page.close();
     });
 
-  test('a key press ends the show within a frame, the end screen plays it again, a click ends that',
+  // How soon after the key it ends is bench/web_pace.mjs's business.
+  test('a key press ends the show in the next period, the end screen plays it again, a click ends that',
     { timeout: 120_000 }, async (t) => {
       // Fast to a timeline frame, where each period polls the keyboard, then real time.
       const { page, errors } = await open('?turbo=2500');
@@ -126,10 +126,7 @@ describe('the show in the browser', () => {
         assert.ok(state.key !== null, `the page saw the ${what}`);
         // It enters the buffer as the next period begins; that period's poll ends the show.
         assert.equal(state.endPeriod, state.key.period + 1, `${what} in period ${state.key.period}`);
-        const delay = state.endTime - state.key.time;
-        t.diagnostic(`${what} in period ${state.key.period}, show ended in period ${state.endPeriod}, ` +
-          `${delay.toFixed(2)} ms later`);
-        assert.ok(delay <= 100, `${delay} ms from the ${what} to the end`);
+        t.diagnostic(`${what} in period ${state.key.period}, show ended in period ${state.endPeriod}`);
         await page.locator('#ended').waitFor({ state: 'visible' });
         assert.match(await page.locator('#ended').innerText(), /The show has ended\./);
         assert.equal(await page.locator('#screen').isVisible(), false);
@@ -166,13 +163,19 @@ describe('the show in the browser', () => {
       const { page, errors } = await open('', { width: 1000, height: 600 });
       await page.locator('#screen').waitFor({ state: 'visible' });
       await page.locator('#fullscreen').click();
-      await page.waitForFunction(() => document.fullscreenElement === document.documentElement, null,
-        { timeout: 5_000 });
-      // The button stays, as the way out (fading at rest like the other controls).
-      assert.equal(await page.locator('#fullscreen').innerText(), 'Exit fullscreen');
+      await page.waitForFunction(() => document.fullscreenElement === document.documentElement);
+      // The button stays, as the way out, named so by the page's fullscreenchange handler.
+      await page.waitForFunction(() => document.getElementById('fullscreen').textContent === 'Exit fullscreen');
       assert.deepEqual(await page.locator('#screen').boundingBox(), { x: 100, y: 0, width: 800, height: 600 });
+      // At rest the other controls fade; the way out stays findable and pressable.
+      await page.mouse.move(500, 300);  // off the button, which a hover would show
+      await page.waitForFunction(() => document.body.classList.contains('idle'));
+      const resting = await as_seen(page, '#fullscreen');
+      assert.ok(resting.opacity >= 0.3, `the way out at rest drawn at opacity ${resting.opacity}`);
+      assert.ok(resting.pressable, 'and a press reaches it');
+      assert.equal((await as_seen(page, '#explore')).opacity, 0, 'the Explore button fades at rest');
       await page.evaluate(() => document.exitFullscreen());
-      await page.waitForFunction(() => document.fullscreenElement === null, null, { timeout: 5_000 });
+      await page.waitForFunction(() => document.fullscreenElement === null);
       assert.ok(await page.locator('#fullscreen').isVisible());
       const state = await page.evaluate(() => ({ key: window.retrace.key, running: window.retrace.running }));
       assert.deepEqual(state, { key: null, running: true });
