@@ -7,10 +7,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <map>
 
 #include "tests/command_script_cases.h"
+#include "tests/screenshot_reference.h"
 #include "tests/terminal_test_support.h"
 #include "test_capture_support.h"
 
@@ -25,24 +24,6 @@ const std::vector<ScriptCase>& cases() {
   static const std::vector<ScriptCase> all =
       testing::read_script_cases(RETRACE_SOURCE_DIR "/tests/fixtures/command_scripts.txt");
   return all;
-}
-
-std::vector<char> bytes_of(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// --screenshot N of every period the table saves, made once.
-const std::vector<char>& reference(std::uint32_t period) {
-  static TempDir dir;
-  static std::map<std::uint32_t, std::vector<char>> made;
-  auto found = made.find(period);
-  if (found != made.end()) return found->second;
-  const std::string file = dir.file("reference-" + std::to_string(period) + ".png");
-  Retrace shot({"--screenshot", std::to_string(period), file}, {});
-  EXPECT_TRUE(shot.wait(testing::prompt_limit));
-  EXPECT_EQ(shot.exit_status(), 0) << shot.error_text();
-  return made[period] = bytes_of(file);
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -61,9 +42,9 @@ std::string write_case(const TempDir& dir, const ScriptCase& c) {
 
 void expect_case(const ScriptCase& c, const TempDir& dir, const std::string& said, int status) {
   for (const auto& [file, period] : c.shots) {
-    const std::vector<char> made = bytes_of(dir.file(file));
+    const std::vector<char> made = testing::file_bytes(dir.file(file));
     ASSERT_FALSE(made.empty()) << file << " (period " << period << ") was not written";
-    EXPECT_TRUE(made == reference(period)) << file << " is not the picture of period " << period;
+    EXPECT_TRUE(made == testing::reference_png(period)) << file << " is not the picture of period " << period;
   }
   std::vector<std::string> expected;
   for (const std::string& line : c.said) expected.push_back("retrace: " + line);
