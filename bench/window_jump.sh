@@ -28,9 +28,9 @@ printf 'goto end\nwait 0.3\nquit\n' > "$work/jump.commands"
 times=()
 for _ in $(seq "$runs"); do
   line=$(DISPLAY=$display SDL_VIDEODRIVER=x11 "$binary" --explore --stats --commands "$work/jump.commands" 2>&1 |
-         grep -o 'first move answered in [0-9.]* ms' || true)
+         grep -o 'moves answered: [0-9]*, first [0-9.]* ms' || true)
   [[ -n "$line" ]] || { echo "window_jump: no answer reported" >&2; exit 1; }
-  times+=("$(echo "$line" | grep -o '[0-9.]*' | head -n1)")
+  times+=("$(echo "$line" | sed 's/.*first \([0-9.]*\) ms/\1/')")
 done
 sorted=$(printf '%s\n' "${times[@]}" | sort -g)
 median=$(echo "$sorted" | sed -n "$(( (runs + 1) / 2 ))p")

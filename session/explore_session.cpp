@@ -161,8 +161,9 @@ void ExploreSession::moved(Clock::time_point now) {
   if ((asked_ && period == asked_period_) || (!asked_ && presented_ && period == presented_period_)) return;
   asked_ = true;
   asked_period_ = period;
-  asked_at_ = settings_.clock();
-  (void)now;
+  // From when the input came, or the line was due: what waiting for the
+  // picture felt like, queueing included.
+  asked_at_ = now;
 }
 
 // ---- command sources
@@ -248,6 +249,7 @@ void ExploreSession::run_line(Source& source) {
   if (done.wait) source.due = at + done.wait_for;
   std::string request_error;
   const bool carried_out = carry_out_requests(&source, at, request_error);
+  moved(at);
   if (script) {
     if (!carried_out) status_ = 1;
     if (done.status) front_.answer(id, status_json(at));
