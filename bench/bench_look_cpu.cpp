@@ -6,7 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "platform/look_cpu.h"
+#include "looks/crt_picture.h"
+#include "looks/look_cpu.h"
 
 namespace retrace {
 namespace {

@@ -11,7 +11,8 @@
 
 #include <vector>
 
-#include "platform/look_cpu.h"
+#include "looks/crt_picture.h"
+#include "looks/look_cpu.h"
 #include "window/presenter.h"
 
 namespace retrace {

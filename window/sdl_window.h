@@ -18,16 +18,16 @@
 #include <string>
 #include <vector>
 
+#include "looks/overlay.h"
+#include "looks/renderer_choice.h"
 #include "pacing/paced_display.h"
 #include "pacing/picture_mailbox.h"
-#include "platform/overlay.h"
-#include "platform/renderer_choice.h"
 #include "platform/retrace_grid.h"
 #include "platform/screen_geometry.h"
 #include "platform/screen_look.h"
 #include "platform/vga_display.h"
-#include "platform/window_events.h"
 #include "window/presenter.h"
+#include "window/window_events.h"
 
 struct SDL_Window;
 
