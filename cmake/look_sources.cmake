@@ -13,6 +13,10 @@ set(generated_by "Generated at build time from looks/look_constants.txt and look
 
 # ---- The constants, read strictly: a line that is not a comment, blank or
 # NAME = VALUE # what it is stops the build, naming the line.
+file(READ "${CONSTANTS}" whole)
+if(whole MATCHES ";")
+  message(FATAL_ERROR "${CONSTANTS}: a semicolon, which this script cannot keep apart from its lists")
+endif()
 file(STRINGS "${CONSTANTS}" lines)
 set(cpp_constants "")
 set(glsl_constants "")
