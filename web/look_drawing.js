@@ -146,8 +146,9 @@
     };
   }
 
-  // WebGL 2 drawn in software costs more than the 2D canvas, and takes the
-  // processor from the show's retraces and explore mode's seeks.
+  // WebGL 2 drawn in software costs more than the processor's drawing
+  // (bench/web_looks.mjs times both), and takes the processor from the
+  // show's retraces and explore mode's seeks.
   function software_webgl() {
     const probe = new_canvas(1, 1).getContext('webgl2');
     if (!probe) return true;

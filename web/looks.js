@@ -8,8 +8,9 @@
 //
 // The look comes from ?look=sharp|pixels|crt (web/link.js reads it), else from the last choice made
 // with the control beside Fullscreen (kept in the browser's local storage),
-// else sharp. WebGL 2 draws where the browser has it in hardware; ?webgl
-// asks for it in software too, ?canvas2d for the 2D canvas always.
+// else sharp. WebGL 2 draws where the browser has it in hardware, elsewhere
+// the window's drawing on the processor; ?webgl asks for WebGL 2 in software
+// too, ?canvas2d for the processor always.
 //
 // page.js and explore.js call retraceLooks.draw(image_data) whenever they
 // give #screen a new picture.

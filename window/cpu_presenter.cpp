@@ -1,4 +1,4 @@
-// The window drawn by the processor (platform/look_cpu.h) into SDL's window
+// The window drawn by the processor (looks/look_cpu.h) into SDL's window
 // surface, which SDL shows without scaling (on X11 a shared-memory image).
 // For machines whose OpenGL runs on the processor anyway: there the shader's
 // general path costs several times what these plain loops do.

@@ -77,7 +77,7 @@ class SdlWindow {
   Look look() const { return look_; }
   void set_integer_scale(bool on);
   bool integer_scale() const { return integer_scale_; }
-  // Before open: who draws the looks (platform/renderer_choice.h).
+  // Before open: who draws the looks (looks/renderer_choice.h).
   void set_renderer(RendererChoice choice) { renderer_choice_ = choice; }
   // Before open: draw with SDL's renderer even where OpenGL would do (for
   // tests of that path).
