@@ -13,11 +13,12 @@ set(generated_by "Generated at build time from looks/look_constants.txt and look
 
 # ---- The constants, read strictly: a line that is not a comment, blank or
 # NAME = VALUE # what it is stops the build, naming the line.
+# The lines as a list, each semicolon (CMake's list separator) kept as a
+# unit separator until the line is read.
 file(READ "${CONSTANTS}" whole)
-if(whole MATCHES ";")
-  message(FATAL_ERROR "${CONSTANTS}: a semicolon, which this script cannot keep apart from its lists")
-endif()
-file(STRINGS "${CONSTANTS}" lines)
+string(ASCII 31 unit)
+string(REPLACE ";" "${unit}" whole "${whole}")
+string(REPLACE "\n" ";" lines "${whole}")
 set(cpp_constants "")
 set(glsl_constants "")
 set(block "")        # the comment lines just above a constant, which go with it
@@ -25,6 +26,7 @@ set(look_names "")
 set(line_number 0)
 foreach(line IN LISTS lines)
   math(EXPR line_number "${line_number} + 1")
+  string(REPLACE "${unit}" ";" line "${line}")
   if(line MATCHES "^[ \t]*$")
     set(block "")
     continue()
