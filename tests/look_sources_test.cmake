@@ -55,6 +55,7 @@ foreach(case
   list(GET case 1 said)
   string(REPLACE "\\n" "\n" constants "${constants}")
   make("${constants}" cpp)
+  string(REGEX REPLACE "[ \n]+" " " error "${error}")  # as CMake wraps it
   string(FIND "${error}" "${said}" at)
   if(status EQUAL 0 OR at EQUAL -1)
     message(SEND_ERROR "for '${constants}' the script should fail saying '${said}': status ${status}, ${error}")
