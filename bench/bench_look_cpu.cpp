@@ -1,4 +1,4 @@
-// The looks drawn on the processor (platform/look_cpu.h), fullscreen at
+// The looks drawn on the processor (looks/look_cpu.h), fullscreen at
 // 1920x1080 and 3840x2160: one draw of a new picture, border and all, as the
 // window makes it for every period whose picture changed.
 #include <benchmark/benchmark.h>
@@ -6,7 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "platform/look_cpu.h"
+#include "looks/crt_picture.h"
+#include "looks/look_cpu.h"
 
 namespace retrace {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 // The looks: how the 320x200 picture is drawn on a screen of another size.
-// The drawing itself is a shader (platform/look_shader.glsl) that the window
+// The drawing itself is a shader (looks/look_shader.glsl) that the window
 // and the page share; this is the arithmetic of its sharp look, on the CPU, so
 // that tests can check it and compare a screenshot with it.
 //
@@ -12,7 +12,7 @@
 //           rows and columns get one screen pixel more than others.
 // - crt:    the picture as a VGA monitor drew it: each picture row two beam
 //           lines (the mode was double-scanned), a phosphor mask and a little
-//           glow; see the shader.
+//           glow; see the shader (looks/look_shader.glsl).
 //
 // Looks change only the screen: captures, screenshots and the raw stream are
 // always the exact picture.
@@ -62,16 +62,5 @@ AxisTaps area_taps(int picture_pixels, int screen_pixels, int screen_index, floa
 // pixels: the shares it gets from every screen pixel, added up. Even pixels
 // have screen_pixels / picture_pixels each.
 std::vector<double> sharp_coverage(int picture_pixels, int screen_pixels);
-
-// The picture the crt look draws from: the picture with a little of the
-// light scattered in the glass mixed in, a glow from the mean of each 4x4
-// block of pixels spread linearly between block centres. Mixed by level, it
-// keeps the picture's mean level. `picture` and `out` are 320x200 pixels of
-// 4 bytes, each byte mixed alike (the colours in any order, and an opaque
-// alpha stays opaque); they must not overlap. Made on the CPU: on a software
-// renderer a pass of its own would cost more than this. The page makes the
-// same in web/looks.js.
-inline constexpr int crt_glow_share = 28;  // of 256: the glow's part of each pixel
-void make_crt_picture(const std::uint8_t* picture, std::uint8_t* out);
 
 }  // namespace retrace

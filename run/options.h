@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "capture/output_format.h"
-#include "platform/renderer_choice.h"
+#include "looks/renderer_choice.h"
 #include "platform/screen_look.h"
 #include "runtime/show_periods.h"
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/look_cpu.h"
-#include "platform/renderer_choice.h"
+#include "looks/look_cpu.h"
+#include "looks/renderer_choice.h"
 
 namespace retrace {
 namespace {

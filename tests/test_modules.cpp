@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "looks/renderer_choice.h"
 #include "modules/modules.h"
-#include "platform/renderer_choice.h"
 #include "platform/screen_look.h"
 #include "test_capture_support.h"
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "looks/crt_picture.h"
 #include "platform/screen_geometry.h"
 #include "platform/screen_look.h"
 #include "tests/test_capture_support.h"

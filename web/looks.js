@@ -8,8 +8,9 @@
 //
 // The look comes from ?look=sharp|pixels|crt (web/link.js reads it), else from the last choice made
 // with the control beside Fullscreen (kept in the browser's local storage),
-// else sharp. WebGL 2 draws where the browser has it in hardware; ?webgl
-// asks for it in software too, ?canvas2d for the 2D canvas always.
+// else sharp. WebGL 2 draws where the browser has it in hardware, elsewhere
+// the window's drawing on the processor; ?webgl asks for WebGL 2 in software
+// too, ?canvas2d for the processor always.
 //
 // page.js and explore.js call retraceLooks.draw(image_data) whenever they
 // give #screen a new picture.
@@ -40,7 +41,7 @@
   // The drawing: a worker with the canvas, or a painter here.
   let worker = null;
   let painter = null;
-  let kind = null;      // 'webgl2' or '2d', once known
+  let kind = null;      // 'webgl2', '2d', or 'none' where the looks cannot be drawn, once known
   let posted = 0;       // pictures handed to the worker
   let done = 0;         // and drawn by it
   if (typeof canvas.transferControlToOffscreen === 'function' && typeof Worker === 'function') {
@@ -54,12 +55,19 @@
     const offscreen = canvas.transferControlToOffscreen();
     worker.onmessage = ({ data }) => {
       if (data.kind !== undefined) kind = data.kind;
+      if (data.error !== undefined) console.warn(`The looks cannot be drawn: ${data.error}`);
       if (data.done !== undefined) done = data.done;
     };
     worker.postMessage({ canvas: offscreen, options }, [offscreen]);
   } else {
-    painter = make_painter(canvas, window.retraceLookShader, options);
-    kind = painter.kind;
+    make_painter(canvas, window.retraceLookSource, options).then((made) => {
+      painter = made;
+      kind = painter.kind;
+      draw();
+    }, (error) => {
+      kind = 'none';  // the exact picture under the canvas stays in sight
+      console.warn(`The looks cannot be drawn: ${error}`);
+    });
   }
 
   // The canvas matches the device's pixels wherever the browser says how
@@ -112,8 +120,8 @@
   function draw_now() {
     if (screen.hidden || device_w === 0 || device_h === 0) return;
     if (pixels === null || pixels.length === 0) pixels = screen_context.getImageData(0, 0, width, height).data;
-    if (painter !== null) {
-      painter.paint(pixels, look, device_w, device_h);
+    if (worker === null) {
+      if (painter !== null) painter.paint(pixels, look, device_w, device_h);
       return;
     }
     const copy = new Uint8Array(pixels);  // the worker takes it
@@ -152,7 +160,7 @@
     // control's choice is).
     cycle() { set_look(looks[(looks.indexOf(look) + 1) % looks.length]); },
     get look() { return look; },
-    // 'webgl2' or '2d' (null until the worker has said).
+    // 'webgl2', '2d' or 'none' (null until the drawing is ready).
     get drawer() { return kind; },
     // Whether everything asked for is on the canvas (for tests).
     get settled() { return !frame_asked && done === posted; },

@@ -1,4 +1,4 @@
-// The window drawn by the processor (platform/look_cpu.h) into SDL's window
+// The window drawn by the processor (looks/look_cpu.h) into SDL's window
 // surface, which SDL shows without scaling (on X11 a shared-memory image).
 // For machines whose OpenGL runs on the processor anyway: there the shader's
 // general path costs several times what these plain loops do.
@@ -11,7 +11,8 @@
 
 #include <vector>
 
-#include "platform/look_cpu.h"
+#include "looks/crt_picture.h"
+#include "looks/look_cpu.h"
 #include "window/presenter.h"
 
 namespace retrace {

@@ -5,12 +5,13 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/renderer_choice.h"
+#include "looks/crt_picture.h"
+#include "looks/look_shader_source.h"  // generated from looks/look_shader.glsl and looks/look_constants.txt
+#include "looks/renderer_choice.h"
 #include "platform/screen_geometry.h"
 #include "window/gl_functions.h"
 #include "window/overlay_textures.h"
 #include "window/presenter.h"
-#include "window/look_shader_source.h"  // generated from platform/look_shader.glsl
 
 namespace retrace {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/overlay.h"
+#include "looks/overlay.h"
 
 namespace retrace {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "looks/overlay.h"
 #include "platform/colours.h"
-#include "platform/overlay.h"
 #include "platform/screen_look.h"
 
 struct SDL_Window;

@@ -1,5 +1,8 @@
-// The window drawn with SDL's renderer, where OpenGL cannot be had. It has
-// no shaders, so the looks are what its scaling offers:
+// The window drawn with SDL's renderer, where neither OpenGL nor the window's
+// own surface can be had. It has no shaders, so the looks are only
+// approximated, with what its scaling offers (the other drawers, the page's
+// among them, are held to the processor's drawing, looks/look_cpu.h; this one
+// is not):
 // - pixels: nearest neighbour, as the renderer always drew;
 // - sharp:  the picture first enlarged by whole numbers into a texture
 //           (nearest), then that scaled linearly to the rectangle: rows and

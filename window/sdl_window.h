@@ -18,16 +18,16 @@
 #include <string>
 #include <vector>
 
+#include "looks/overlay.h"
+#include "looks/renderer_choice.h"
 #include "pacing/paced_display.h"
 #include "pacing/picture_mailbox.h"
-#include "platform/overlay.h"
-#include "platform/renderer_choice.h"
 #include "platform/retrace_grid.h"
 #include "platform/screen_geometry.h"
 #include "platform/screen_look.h"
 #include "platform/vga_display.h"
-#include "platform/window_events.h"
 #include "window/presenter.h"
+#include "window/window_events.h"
 
 struct SDL_Window;
 
@@ -77,7 +77,7 @@ class SdlWindow {
   Look look() const { return look_; }
   void set_integer_scale(bool on);
   bool integer_scale() const { return integer_scale_; }
-  // Before open: who draws the looks (platform/renderer_choice.h).
+  // Before open: who draws the looks (looks/renderer_choice.h).
   void set_renderer(RendererChoice choice) { renderer_choice_ = choice; }
   // Before open: draw with SDL's renderer even where OpenGL would do (for
   // tests of that path).

@@ -1,11 +1,15 @@
-// The looks on the page, from screenshots of the browser: the sharp look
-// against the same scaling computed here, every picture row and column even,
-// the crt look's lines and brightness, the 2D canvas fallback, the choice.
+// The looks on the page, from screenshots of the browser: every look as the
+// window draws it on the processor, the sharp look against the same scaling
+// computed here, every picture row and column even, the crt look's lines and
+// brightness, the drawing on the processor where WebGL is missing or in
+// software, the choice.
 
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import path from 'node:path';
 import { describe, test } from 'node:test';
 
-import { height, site_and_browser, width } from './helpers.mjs';
+import { height, root, site_and_browser, width } from './helpers.mjs';
 import { decode_rgb_png } from './screenshot_png.mjs';
 
 const web = site_and_browser();
@@ -137,6 +141,34 @@ async function screenshot_at(period, query, viewport) {
   return { shot, picture: new Uint8Array(Buffer.from(screen.rgba, 'base64')), drawer };
 }
 
+// The window's drawing on the processor (build/draw_look, built with the
+// program: looks/look_cpu.* and looks/crt_picture.*) of a period's picture
+// in a look on a w x h surface: RGBA, transparent outside the picture.
+const draw_look = path.join(root, 'build/draw_look');
+function window_drawing(period, look, w, h) {
+  return execFileSync(draw_look, [period, look, w, h].map(String), { maxBuffer: w * h * 4 + 1 });
+}
+
+// How far a screenshot (w pixels wide) is from the window's drawing over
+// the picture (where the drawing is opaque): the largest difference of a
+// colour, how many pixels are more than a level apart and the first of them.
+function held_against(shot, drawing) {
+  let compared = 0, apart = 0, worst = 0, first = null;
+  for (let i = 0; i < drawing.length; i += 4) {
+    if (drawing[i + 3] !== 255) continue;
+    compared++;
+    let d = 0;
+    for (let c = 0; c < 3; c++) d = Math.max(d, Math.abs(shot.rgba[i + c] - drawing[i + c]));
+    worst = Math.max(worst, d);
+    if (d > 1 && apart++ === 0) {
+      const at = i / 4;
+      first = `(${at % shot.width}, ${Math.floor(at / shot.width)}): page ${Array.from(shot.rgba.subarray(i, i + 3))}, ` +
+        `window ${Array.from(drawing.subarray(i, i + 3))}`;
+    }
+  }
+  return { compared, apart, worst, first };
+}
+
 function mean_level(rgba, stride, r) {
   let sum = 0;
   for (let y = 0; y < r.h; y++) {
@@ -149,6 +181,65 @@ function mean_level(rgba, stride, r) {
 }
 
 describe('the looks on the page', () => {
+  // Sizes that take each of the drawings' ways: smaller than the picture
+  // (three picture pixels a way), enlarged by a fraction (two, blended as a
+  // texture unit blends them), upright, and tall enough for the crt look's
+  // first harmonic (3 screen pixels a beam line) and its second (4.8), the
+  // last at twice the CSS pixels.
+  const sizes = [
+    { viewport: { width: 300, height: 200 } },
+    { viewport: { width: 1280, height: 720 } },
+    { viewport: { width: 600, height: 900 } },
+    { viewport: { width: 1600, height: 1200 } },
+    { viewport: { width: 2560, height: 1920 } },
+  ];
+  // The boot screen's text on black, and a picture of every colour.
+  const periods = [boot_period, 5000];
+  for (const [drawn_by, query] of [['webgl2', '?webgl'], ['2d', '?canvas2d']]) {
+    test(`${drawn_by}: every look as the window draws it on the processor, within a level`, { timeout: 600_000 },
+      async (t) => {
+        for (const { viewport, deviceScaleFactor = 1 } of sizes) {
+          const w = viewport.width * deviceScaleFactor, h = viewport.height * deviceScaleFactor;
+          const page = await web.browser.newPage({ viewport, deviceScaleFactor });
+          const errors = [];
+          page.on('pageerror', (error) => errors.push(error));
+          await page.goto(web.url + query + `#p=${periods[0]}`);
+          await page.addStyleTag({ content: '#corner, #bar, #overlay { visibility: hidden !important; }' });
+          for (const period of periods) {
+            await page.evaluate((p) => { location.hash = `#p=${p}`; }, period);
+            await page.waitForFunction((p) => window.retrace.explore?.period === p && window.retrace.drawn === p,
+              period, { timeout: 60_000, polling: 20 });
+            for (const look of ['sharp', 'pixels', 'crt']) {
+              await page.evaluate((name) => window.retraceLooks.set(name), look);
+              await page.waitForFunction(() => window.retraceLooks.drawer !== null && window.retraceLooks.settled,
+                null, { timeout: 30_000, polling: 20 });
+              await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+              const shot = decode_rgb_png(await page.screenshot());
+              assert.equal(await page.evaluate(() => window.retraceLooks.drawer), drawn_by);
+              assert.deepEqual([shot.width, shot.height], [w, h]);
+              const e = held_against(shot, window_drawing(period, look, w, h));
+              const r = picture_rect(w, h);
+              const name = `${look} at ${w}x${h}, period ${period}`;
+              t.diagnostic(`${name}: largest difference ${e.worst} level(s), ${e.apart} pixels two or more`);
+              assert.equal(e.compared, r.w * r.h, `${name}: the picture's rectangle`);
+              const apart = `${name}: ${e.apart} pixels more than a level apart, the first at ${e.first}`;
+              if (drawn_by === 'webgl2' && look === 'crt') {
+                // The texture unit samples the picture, and SwiftShader's
+                // rounding is not llvmpipe's, which the processor's drawing
+                // follows to the level; the crt look's curve, up to 1.6
+                // steep, makes a level of the sample up to two of the look.
+                assert.ok(e.worst <= 2 && e.apart <= e.compared / 1000, `${apart}; ${e.worst} the most`);
+              } else {
+                assert.equal(e.apart, 0, apart);
+              }
+            }
+          }
+          await page.close();
+          assert.deepEqual(errors, []);
+        }
+      });
+  }
+
   test('sharp: the same as the scaling computed here, every picture row and column even', { timeout: 180_000 },
     async (t) => {
       const viewport = { width: 1280, height: 720 };

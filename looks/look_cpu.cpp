@@ -1,4 +1,4 @@
-#include "platform/look_cpu.h"
+#include "looks/look_cpu.h"
 
 #include <algorithm>
 #include <cmath>
@@ -155,7 +155,8 @@ std::vector<CpuTap> cpu_look_taps(Look look, bool along_lines, int picture_pixel
     CpuTap& tap = taps[static_cast<std::size_t>(i)];
     if (look == Look::pixels) tap = nearest_tap(picture_pixels, screen_pixels, i);
     else if (look == Look::crt && along_lines)
-      tap = to_cpu_tap(area_taps(picture_pixels, screen_pixels, i, crt_spot_span), picture_pixels);
+      tap = to_cpu_tap(area_taps(picture_pixels, screen_pixels, i, static_cast<float>(crt_spot_span)),
+                       picture_pixels);
     else tap = to_cpu_tap(sharp_taps(picture_pixels, screen_pixels, i), picture_pixels);
   }
   return taps;

@@ -1,7 +1,7 @@
 #pragma once
 // The looks (platform/screen_look.h) drawn on the processor, for a window
 // whose OpenGL would itself run on the processor, far more slowly than this.
-// The same rules as the shader (platform/look_shader.glsl), to within a
+// The same rules as the shader (looks/look_shader.glsl), to within a
 // level of what it draws:
 // - every look is separable: a screen column takes at most three picture
 //   columns, a screen row at most three picture rows, in shares fixed by the
@@ -19,8 +19,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "looks/look_constants.h"  // the crt look's, generated from looks/look_constants.txt
+#include "looks/overlay.h"
 #include "platform/colours.h"
-#include "platform/overlay.h"
 #include "platform/screen_geometry.h"
 #include "platform/screen_look.h"
 
@@ -40,15 +41,6 @@ struct CpuTap {
 // centre, crt the area shares with a span of at least `crt_spot_span` along
 // the lines (`along_lines`) and as sharp down.
 std::vector<CpuTap> cpu_look_taps(Look look, bool along_lines, int picture_pixels, int screen_pixels);
-
-// The crt look's constants, as the shader has them.
-inline constexpr double crt_beam_lines = 400.0;
-inline constexpr double crt_beam_depth = 0.9;
-inline constexpr double crt_beam_edge = 0.18;
-inline constexpr double crt_beam_spread = 0.5;
-inline constexpr float crt_spot_span = 0.45f;
-inline constexpr double crt_mask_other = 0.72;
-inline constexpr double crt_level_gain = 1.1;
 
 // The crt look's tables (a sampled level to what the look makes of it at a
 // screen row, for the colour whose stripe the screen column is or another)
@@ -88,8 +80,9 @@ struct CpuLookPlan {
 CpuLookPlan make_cpu_look_plan(Look look, ColourLayout layout, int surface_w, int surface_h, const ScreenRect& rect);
 
 // Draws the picture (320x200, 4 bytes a pixel in the plan's layout; for crt,
-// make_crt_picture's) into its rectangle on `surface` (rows `pitch` bytes
-// apart) in the plan's look. Leaves the rest of the surface alone.
+// make_crt_picture's, looks/crt_picture.h) into its rectangle on `surface`
+// (rows `pitch` bytes apart) in the plan's look. Leaves the rest of the
+// surface alone.
 void draw_cpu_look(CpuLookPlan& plan, const std::uint8_t* picture, std::uint8_t* surface, int pitch);
 
 // The surface outside the picture's rectangle in `colour` (4 bytes as they

@@ -1,8 +1,8 @@
 // The looks (platform/screen_look.h) and the overlays, for the window
 // (GLSL 330 core) and the page (GLSL ES 3.00, WebGL 2). Each build puts its
 // own #version line and precision in front and defines VERTEX_STAGE or
-// FRAGMENT_STAGE, the latter with LOOK set to 0 (sharp), 1 (pixels) or 2
-// (crt), or with OVERLAY: programs that share the vertex stage. With WIDE
+// FRAGMENT_STAGE, the latter with LOOK set to LOOK_SHARP, LOOK_PIXELS or
+// LOOK_CRT (as numbers), or with OVERLAY: programs that share the vertex stage. With WIDE
 // too, a look also takes picture pixels from a span wider than one (a
 // picture smaller than 320x200 on the screen). A program for each case rather
 // than uniforms to choose: software renderers run every branch of a shader
@@ -19,21 +19,8 @@ uniform vec2 u_picture;  // the image drawn into it: 320x200 for the picture, an
 
 const float pi = 3.14159265;
 
-// The crt look's beam lines: each picture row is two of them, 400 down the
-// picture. The beam's profile across a line is a cosine series (a Gaussian
-// spot is nearly one cosine), so that it can be averaged exactly over a
-// screen pixel's height. Each harmonic fades out before it is too fine for the
-// screen's pixels to show (2 pixels a period): below about 3 screen pixels a
-// line the lines ease away rather than beat against the pixel rows.
-const float beam_lines = 400.0;
-const float beam_depth = 0.9;    // the first harmonic: how dark the gap between dim lines is
-const float beam_edge = 0.18;    // the second: how sharp the gap's edges are
-const float beam_spread = 0.5;   // bright lines are wider: their depth shrinks by this share
-const float beam_blur = 0.45;    // the spot's width along a line, in picture pixels
-const float mask_other = 0.72;   // what a phosphor stripe passes of the other two colours
-// Lines and mask keep the mean light; the mean level, its square root, comes
-// out lower where the light varies, by some 5%: this makes that up.
-const float level_gain = 1.1;
+// The crt look's constants (crt_...) and the looks' numbers (LOOK_SHARP, ...)
+// come in front of this file from looks/look_constants.txt.
 
 // What the fragment stage needs that is the same all over the quad comes
 // from the vertex stage as flat values: software renderers would otherwise
@@ -66,13 +53,13 @@ void main() {
   v_span = min(u_picture / u_rect.zw, vec2(2.0));
   v_per_span = 1.0 / v_span;
   v_texel = 1.0 / u_picture;
-  v_beam_span = vec2(max(v_span.x, beam_blur), v_span.y);
+  v_beam_span = vec2(max(v_span.x, crt_spot_span), v_span.y);
   v_beam_per_span = 1.0 / v_beam_span;
 
   v_beam_phase = 4.0 * pi * u_picture.y / u_rect.w;
-  float line = u_rect.w / beam_lines;  // screen pixels per beam line
-  v_beam = vec2(beam_depth * clamp(line - 2.0, 0.0, 1.0) * sinc(pi / line),
-                beam_edge * clamp(line / 2.0 - 2.0, 0.0, 1.0) * sinc(2.0 * pi / line));
+  float line = u_rect.w / crt_beam_lines;  // screen pixels per beam line
+  v_beam = vec2(crt_beam_depth * clamp(line - 2.0, 0.0, 1.0) * sinc(pi / line),
+                crt_beam_edge * clamp(line / 2.0 - 2.0, 0.0, 1.0) * sinc(2.0 * pi / line));
 }
 
 #endif
@@ -80,7 +67,7 @@ void main() {
 
 // LOOK: the picture, read with linear filtering but for the pixels look; the
 // crt look takes it with its glow mixed in (make_crt_picture in
-// platform/screen_look.h). OVERLAY: the overlay.
+// looks/crt_picture.h). OVERLAY: the overlay.
 uniform sampler2D u_image;
 out vec4 fragment;
 
@@ -122,9 +109,9 @@ vec3 area_sample(vec2 centre, vec2 span, vec2 per_span) {
 }
 
 void main() {
-#if LOOK == 0
+#if LOOK == LOOK_SHARP
   fragment = vec4(area_sample(v_picture, v_span, v_per_span), 1.0);
-#elif LOOK == 1
+#elif LOOK == LOOK_PIXELS
   // The picture pixel under the fragment's centre, found in whole numbers:
   // a centre on a boundary between two (at some sizes a whole column or
   // row of them) then takes the one after it on every renderer, as the
@@ -143,15 +130,15 @@ void main() {
   // own row rather than an interpolated coordinate: the phase is the look's
   // steepest input, and so the processor's drawing of it gives the same.
   float t = (u_surface.y - gl_FragCoord.y - u_rect.y) * v_beam_phase;
-  vec3 narrow = 1.0 - beam_spread * light;
+  vec3 narrow = 1.0 - crt_beam_spread * light;
   float c = cos(t);  // and cos(2t) = 2c^2 - 1: one cosine rather than two, which software renderers feel
   vec3 beam = 1.0 - v_beam.x * narrow * c + v_beam.y * narrow * narrow * (2.0 * c * c - 1.0);
   // An aperture grille: a red, a green and a blue stripe, one screen pixel
   // each, lit as brightly on average as no mask at all.
   float stripe = fract(gl_FragCoord.x * (1.0 / 3.0));  // 1/6, 1/2 or 5/6
-  vec3 mask = mix(vec3(mask_other), vec3(1.0), step(abs(stripe - vec3(1.0 / 6.0, 0.5, 5.0 / 6.0)), vec3(0.1)));
-  mask *= 3.0 / (1.0 + 2.0 * mask_other);
-  fragment = vec4(sqrt(min(light * beam * mask * level_gain, 1.0)), 1.0);
+  vec3 mask = mix(vec3(crt_mask_other), vec3(1.0), step(abs(stripe - vec3(1.0 / 6.0, 0.5, 5.0 / 6.0)), vec3(0.1)));
+  mask *= 3.0 / (1.0 + 2.0 * crt_mask_other);
+  fragment = vec4(sqrt(min(light * beam * mask * crt_level_gain, 1.0)), 1.0);
 #endif
 }
 

@@ -1,4 +1,4 @@
-#include "platform/renderer_choice.h"
+#include "looks/renderer_choice.h"
 
 #include <algorithm>
 #include <cctype>

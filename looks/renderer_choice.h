@@ -1,6 +1,6 @@
 #pragma once
 // Which drawer the window uses for the looks: OpenGL with the looks' shader,
-// or the processor (platform/look_cpu.h). Where OpenGL is itself drawn in
+// or the processor (looks/look_cpu.h). Where OpenGL is itself drawn in
 // software (a virtual machine, a remote desktop, a machine without a GPU),
 // the processor draws the same looks for a fraction of the cost, so `automatic`
 // takes OpenGL only where it is in hardware.

@@ -1,0 +1,101 @@
+# Makes the looks' sources from the files they are written in once: the
+# constants (looks/look_constants.txt) and the shader (looks/look_shader.glsl).
+# Run at build time:
+#   cmake -DCONSTANTS=look_constants.txt -DSHADER=look_shader.glsl -DKIND=cpp -DOUTPUT_DIR=dir -P look_sources.cmake
+#     writes dir/look_constants.h (the constants for C++) and
+#     dir/look_shader_source.h (the shader, its constants in front, as a string)
+#   cmake -DCONSTANTS=... -DSHADER=... -DKIND=js -DOUTPUT=file -P look_sources.cmake
+#     writes the page's script: the looks' names and the shader, as
+#     self.retraceLookSource = { looks, shader }
+include(${CMAKE_CURRENT_LIST_DIR}/write_if_changed.cmake)
+
+set(generated_by "Generated at build time from looks/look_constants.txt and looks/look_shader.glsl by\n// cmake/look_sources.cmake; edit those.")
+
+# ---- The constants, read strictly: a line that is not a comment, blank or
+# NAME = VALUE # what it is stops the build, naming the line.
+# The lines as a list, each semicolon (CMake's list separator) kept as a
+# unit separator until the line is read.
+file(READ "${CONSTANTS}" whole)
+string(ASCII 31 unit)
+string(REPLACE ";" "${unit}" whole "${whole}")
+string(REPLACE "\n" ";" lines "${whole}")
+set(cpp_constants "")
+set(glsl_constants "")
+set(block "")        # the comment lines just above a constant, which go with it
+set(look_names "")
+set(line_number 0)
+foreach(line IN LISTS lines)
+  math(EXPR line_number "${line_number} + 1")
+  string(REPLACE "${unit}" ";" line "${line}")
+  if(line MATCHES "^[ \t]*$")
+    set(block "")
+    continue()
+  endif()
+  if(line MATCHES "^#[ ]?(.*)$")
+    string(APPEND block "// ${CMAKE_MATCH_1}\n")
+    continue()
+  endif()
+  if(NOT line MATCHES "^([a-z][a-z0-9_]*)[ ]*=[ ]*([^# ][^#]*[^# ]|[^# ])[ ]*#[ ]*(.+)$")
+    message(FATAL_ERROR "${CONSTANTS}:${line_number}: not NAME = VALUE # what it is: '${line}'")
+  endif()
+  set(name "${CMAKE_MATCH_1}")
+  set(value "${CMAKE_MATCH_2}")
+  set(what "${CMAKE_MATCH_3}")
+  if(name STREQUAL "looks")
+    if(NOT value MATCHES "^[a-z]+( [a-z]+)*$")
+      message(FATAL_ERROR "${CONSTANTS}:${line_number}: the looks are names apart by spaces: '${value}'")
+    endif()
+    string(REPLACE " " ";" look_names "${value}")
+    list(LENGTH look_names look_count)
+    set(quoted "")
+    set(number 0)
+    foreach(look IN LISTS look_names)
+      list(APPEND quoted "\"${look}\"")
+      string(TOUPPER "${look}" upper)
+      string(APPEND glsl_constants "#define LOOK_${upper} ${number}\n")
+      math(EXPR number "${number} + 1")
+    endforeach()
+    list(JOIN quoted ", " quoted)
+    string(APPEND cpp_constants "${block}// ${what}\ninline constexpr std::array<const char*, ${look_count}> shader_look_names = {${quoted}};\n")
+  elseif(value MATCHES "^-?[0-9]+\\.[0-9]+$")
+    string(APPEND cpp_constants "${block}inline constexpr double ${name} = ${value};  // ${what}\n")
+    string(APPEND glsl_constants "${block}const float ${name} = ${value};  // ${what}\n")
+  elseif(value MATCHES "^-?[0-9]+$")
+    string(APPEND cpp_constants "${block}inline constexpr int ${name} = ${value};  // ${what}\n")
+    string(APPEND glsl_constants "${block}const int ${name} = ${value};  // ${what}\n")
+  else()
+    message(FATAL_ERROR "${CONSTANTS}:${line_number}: '${value}' is neither a real number (with a point) nor an integer")
+  endif()
+  set(block "")
+endforeach()
+if(look_names STREQUAL "")
+  message(FATAL_ERROR "${CONSTANTS} names no looks (looks = ...)")
+endif()
+
+file(READ "${SHADER}" shader)
+set(shader "// The looks' constants (looks/look_constants.txt).\n${glsl_constants}\n${shader}")
+
+if(KIND STREQUAL "cpp")
+  set(header "// ${generated_by}\n#pragma once\n\n#include <array>\n\nnamespace retrace {\n\n${cpp_constants}\n}  // namespace retrace\n")
+  write_if_changed("${OUTPUT_DIR}/look_constants.h" "${header}")
+  string(FIND "${shader}" ")glsl\"" clash)
+  if(NOT clash EQUAL -1)
+    message(FATAL_ERROR "${SHADER} holds the raw string's end marker )glsl\"")
+  endif()
+  set(source "// ${generated_by}\n#pragma once\n\nnamespace retrace {\ninline constexpr const char look_shader_source[] = R\"glsl(${shader})glsl\";\n}  // namespace retrace\n")
+  write_if_changed("${OUTPUT_DIR}/look_shader_source.h" "${source}")
+elseif(KIND STREQUAL "js")
+  # The page is downloaded: comments off (GLSL has no strings for a // to
+  # hide in), and the blank lines they leave.
+  string(REGEX REPLACE "[ \t]*//[^\n]*" "" shader "${shader}")
+  string(REGEX REPLACE "\n\n+" "\n" shader "${shader}")
+  string(REGEX REPLACE "^\n" "" shader "${shader}")
+  string(REPLACE "\\" "\\\\" shader "${shader}")
+  string(REPLACE "\"" "\\\"" shader "${shader}")
+  string(REPLACE "\n" "\\n\" +\n  \"" shader "${shader}")
+  list(JOIN look_names "', '" looks)
+  set(script "// ${generated_by}\nself.retraceLookSource = {\n  looks: ['${looks}'],\n  shader:\n  \"${shader}\",\n};\n")
+  write_if_changed("${OUTPUT}" "${script}")
+else()
+  message(FATAL_ERROR "KIND must be cpp or js, not '${KIND}'")
+endif()
