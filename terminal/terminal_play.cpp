@@ -25,6 +25,7 @@
 #include "runtime/show.h"
 #include "terminal/capabilities.h"
 #include "terminal/input_decoder.h"
+#include "terminal/kitty_graphics.h"
 #include "terminal/picture_drawer.h"
 #include "terminal/terminal_io.h"
 #include "terminal/tty_session.h"
@@ -73,7 +74,6 @@ extern "C" [[gnu::visibility("hidden")]] int retrace_play_in_terminal(const retr
   std::unique_ptr<PictureDrawer> drawer;
   if (drawing != TermDrawing::blocks) {
     drawer = make_graphics_drawer(drawing);
-    if (drawing == TermDrawing::kitty) tty.set_extra_restore("\x1b_Ga=d\x1b\\");
   }
   if (!drawer) {
     drawing = TermDrawing::blocks;
@@ -161,6 +161,10 @@ extern "C" [[gnu::visibility("hidden")]] int retrace_play_in_terminal(const retr
       convert_colour_table(picture.dac.data(), rgb_layout, palette.data());
       drawer->draw(picture.pixels.data(), palette.data(), out);
       if (!out.empty()) {
+        // Once a kitty picture is on the screen, leaving deletes it (and
+        // only then: tmux would take the deleting APC for a title).
+        if (drawer->drawn_with() == TermDrawing::kitty && !drawn_with[static_cast<int>(TermDrawing::kitty)])
+          tty.set_extra_restore(kitty_delete_all);
         drawn_with[static_cast<int>(drawer->drawn_with())] = true;
         if (const char* reason = drawer->fallback_reason()) fallback = reason;
         ++counts.pictures;
