@@ -3,7 +3,7 @@
 # from the binaries it holds.
 #   Depends     the libraries the program itself links
 #   Recommends  those only its modules link (SDL2 for the window, FFmpeg for
-#               video, libsixel and chafa for the terminal): without them the program still renders the raw
+#               video, libsixel for the terminal): without them the program still renders the raw
 #               stream and PNG files, and says in one line what is missing
 #               when asked for a window or a video
 # dpkg-shlibdeps fills both fields in one run (-d names the field for the

@@ -32,6 +32,9 @@ bool take_reply(const TermEvent& event, TermReplies& replies) {
       replies.sixel = std::find(event.attributes.begin() + (event.attributes.empty() ? 0 : 1),
                                 event.attributes.end(), 4) != event.attributes.end();
       return true;
+    case TermEvent::Kind::secondary_attributes:
+      replies.terminal_type = event.attributes.empty() ? 0 : event.attributes[0];
+      return true;
     case TermEvent::Kind::kitty_reply:
       replies.kitty = replies.kitty || event.ok;
       return true;
@@ -45,6 +48,10 @@ bool take_reply(const TermEvent& event, TermReplies& replies) {
       return true;
     default: return false;
   }
+}
+
+bool may_ask_kitty(const TermReplies& replies) {
+  return replies.terminal_type == 0 || replies.terminal_type == 1;
 }
 
 TermDrawing choose_drawing(TermDrawing asked, const TermReplies& replies) {

@@ -1,8 +1,7 @@
-// Sixel and the kitty graphics protocol, each drawn by a library: libsixel
-// encodes our own 256-entry palette and the indexed pixels as they are (no
-// quantising: every pixel keeps its entry), and chafa writes the kitty
-// protocol's sequences for the pixels as they are (its canvas is made the
-// picture's own size, so it does not scale).
+// Sixel and the kitty graphics protocol: libsixel encodes our own 256-entry
+// palette and the indexed pixels as they are (no quantising: every pixel
+// keeps its entry), and the kitty protocol's pictures are the pixels' own
+// colours, opaque, deflated (terminal/kitty_graphics.h).
 //
 // The picture is the exact 320x200 one at 320k x 240k pixels, the shape of
 // the 4:3 screen with square pixels (the enlargement that --screenshot
@@ -12,7 +11,6 @@
 // even k = 1 fits, or the terminal does not tell its cell size, the blocks
 // draw instead.
 
-#include <chafa.h>
 #include <sixel.h>
 
 #include <algorithm>
@@ -21,6 +19,7 @@
 #include <vector>
 
 #include "capture/palette.h"
+#include "terminal/kitty_graphics.h"
 #include "terminal/picture_drawer.h"
 
 namespace retrace {
@@ -64,6 +63,13 @@ void append_border(std::string& out, const std::uint8_t* palette) {
 // whether the picture changed.
 class GraphicsDrawer : public PictureDrawer {
  public:
+  explicit GraphicsDrawer(TermDrawing drawing) : drawing_(drawing) {}
+  TermDrawing drawn_with() const override { return layout_.scale == 0 ? TermDrawing::blocks : drawing_; }
+  const char* fallback_reason() const override {
+    if (layout_.scale != 0) return nullptr;
+    if (area_.cell_w <= 0 || area_.cell_h <= 0) return "the terminal tells no cell size in pixels";
+    return "the terminal has no room for the 320x240 picture above its bottom line";
+  }
   void set_area(const DrawArea& area) override {
     area_ = area;
     layout_ = graphics_layout(area);
@@ -114,6 +120,7 @@ class GraphicsDrawer : public PictureDrawer {
   std::array<std::uint8_t, 256 * 3> palette_{};
 
  private:
+  TermDrawing drawing_;
   BlocksDrawer blocks_;
   std::array<std::uint8_t, 64000> pixels_{};
   bool shown_ = false;
@@ -121,7 +128,7 @@ class GraphicsDrawer : public PictureDrawer {
 
 class SixelDrawer : public GraphicsDrawer {
  public:
-  SixelDrawer() {
+  SixelDrawer() : GraphicsDrawer(TermDrawing::sixel) {
     sixel_output_new(&output_, &SixelDrawer::collect, this, nullptr);
     sixel_dither_new(&dither_, 256, nullptr);
     sixel_dither_set_pixelformat(dither_, SIXEL_PIXELFORMAT_PAL8);
@@ -152,55 +159,22 @@ class SixelDrawer : public GraphicsDrawer {
 
 class KittyDrawer : public GraphicsDrawer {
  public:
-  KittyDrawer() {
-    // The kitty protocol's sequences as chafa knows them for the terminal
-    // that brought it.
-    gchar* env[] = {const_cast<gchar*>("TERM=xterm-kitty"), nullptr};
-    term_info_ = chafa_term_db_detect(chafa_term_db_get_default(), env);
-  }
-  ~KittyDrawer() override {
-    if (term_info_) chafa_term_info_unref(term_info_);
-  }
+  KittyDrawer() : GraphicsDrawer(TermDrawing::kitty) {}
 
  private:
-  void draw_rows(int from, int to, int cell_row, std::string& out) override {
+  void draw_rows(int, int, int, std::string& out) override {
     // Each picture whole, replacing the one before: a band over part of it
     // would be one more picture for the terminal to keep.
-    from = 0;
-    to = layout_.height;
-    cell_row = layout_.row;
-    // The rows as whole cells, colour 0 past the picture's right and bottom
-    // edges, so that the canvas is exactly their size.
-    const int cell_rows = (to - from + area_.cell_h - 1) / area_.cell_h;
-    const int w = layout_.cell_cols * area_.cell_w, h = cell_rows * area_.cell_h;
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
-    for (int y = 0; y < h; ++y) {
-      std::uint8_t* row = rgb.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w) * 3;
-      const int source = from + y;
-      for (int x = 0; x < w; ++x) {
-        const int index = source < layout_.height && x < layout_.width
-                              ? enlarged_.pixels[static_cast<std::size_t>(source) * static_cast<std::size_t>(enlarged_.width) +
-                                                 static_cast<std::size_t>(x)]
-                              : 0;
-        std::memcpy(row + x * 3, palette_.data() + index * 3, 3);
-      }
-    }
-    ChafaCanvasConfig* config = chafa_canvas_config_new();
-    chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_KITTY);
-    chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
-    chafa_canvas_config_set_geometry(config, layout_.cell_cols, cell_rows);
-    chafa_canvas_config_set_cell_geometry(config, area_.cell_w, area_.cell_h);
-    ChafaCanvas* canvas = chafa_canvas_new(config);
-    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGB8, rgb.data(), w, h, w * 3);
-    GString* printed = chafa_canvas_print(canvas, term_info_);
-    out += "\x1b_Ga=d\x1b\\";  // the picture before
-    append_position(out, layout_.col, cell_row);
-    out.append(printed->str, printed->len);
-    g_string_free(printed, TRUE);
-    chafa_canvas_unref(canvas);
-    chafa_canvas_config_unref(config);
+    const auto pixels = static_cast<std::size_t>(layout_.width) * static_cast<std::size_t>(layout_.height);
+    rgb_.resize(pixels * 3);
+    for (std::size_t i = 0; i < pixels; ++i)
+      std::memcpy(rgb_.data() + i * 3, palette_.data() + enlarged_.pixels[i] * 3, 3);
+    out += kitty_delete_all;  // the picture before
+    append_position(out, layout_.col, layout_.row);
+    encoder_.append_picture(rgb_.data(), layout_.width, layout_.height, out);
   }
-  ChafaTermInfo* term_info_ = nullptr;
+  std::vector<std::uint8_t> rgb_;
+  KittyEncoder encoder_;
 };
 
 }  // namespace

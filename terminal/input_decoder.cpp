@@ -173,9 +173,9 @@ std::size_t InputDecoder::decode_one(std::vector<TermEvent>& events) {
     events.push_back(e);
     return length;
   }
-  if (!params.empty() && params[0] == '?' && final == 'c') {  // device attributes
+  if (!params.empty() && (params[0] == '?' || params[0] == '>') && final == 'c') {  // device attributes
     TermEvent e;
-    e.kind = TermEvent::Kind::attributes;
+    e.kind = params[0] == '?' ? TermEvent::Kind::attributes : TermEvent::Kind::secondary_attributes;
     e.attributes = numbers(params.substr(1));
     events.push_back(e);
     return length;

@@ -24,8 +24,13 @@ enum class TermKey : std::uint8_t {
 
 inline constexpr std::uint8_t mod_shift = 1, mod_alt = 2, mod_ctrl = 4;
 
+// Ctrl+Z, which arrives as a character (this byte) in raw mode.
+inline constexpr char32_t suspend_character = 0x1a;
+
 struct TermEvent {
-  enum class Kind : std::uint8_t { key, mouse, attributes, kitty_reply, cell_pixels, text_area_pixels } kind = Kind::key;
+  enum class Kind : std::uint8_t {
+    key, mouse, attributes, secondary_attributes, kitty_reply, cell_pixels, text_area_pixels
+  } kind = Kind::key;
   TermKey key = TermKey::none;
   char32_t character = 0;      // for TermKey::character: the code point
   std::uint8_t modifiers = 0;  // mod_* bits
@@ -34,7 +39,7 @@ struct TermEvent {
   int button = 0;
   bool pressed = false, motion = false;
   int col = 0, row = 0;
-  // Replies: the device attributes' numbers; the kitty reply's success;
+  // Replies: the device attributes' numbers (primary or secondary); the kitty reply's success;
   // a size's height and width.
   std::vector<int> attributes;
   bool ok = false;

@@ -32,6 +32,12 @@ class PictureDrawer {
   virtual void draw(const std::uint8_t* pixels, const std::uint8_t* palette, std::string& out) = 0;
   // Forgets what the screen shows: the next draw draws everything.
   virtual void invalidate() = 0;
+  // How the pictures of the present area are drawn: the drawer's own way,
+  // or blocks where a sixel or kitty drawer falls back to them.
+  virtual TermDrawing drawn_with() const = 0;
+  // Why a sixel or kitty drawer falls back to blocks in the present area;
+  // null where it does not.
+  virtual const char* fallback_reason() const { return nullptr; }
 };
 
 // The half blocks, only the cells that changed.
@@ -47,14 +53,16 @@ class BlocksDrawer : public PictureDrawer {
     std::swap(shown_, next_);
   }
   void invalidate() override { shown_ = CellGrid{}; }
+  TermDrawing drawn_with() const override { return TermDrawing::blocks; }
 
  private:
   HalfBlockRenderer renderer_{0, 0};
   CellGrid shown_, next_;
 };
 
-// The drawer for sixel or kitty, from the module's library encoders; null
-// with `error` set where the area is too small for the 320x240 picture.
+// The drawer for sixel or kitty (null for any other drawing). Where the
+// terminal tells no cell size, or the area has no room for the 320x240
+// picture above the bottom line, it draws blocks.
 std::unique_ptr<PictureDrawer> make_graphics_drawer(TermDrawing drawing);
 
 }  // namespace retrace

@@ -25,6 +25,8 @@ bool read_input(TtySession& tty, InputDecoder& decoder, int timeout_ms, std::vec
   const int wait = decoder.pending() ? (timeout_ms < 0 ? escape_wait_ms : std::min(timeout_ms, escape_wait_ms)) : timeout_ms;
   const int ready = ::poll(fds, 2, wait);
   if (fds[1].revents & POLLIN) tty.drain_wake();
+  tty.handle_stops();
+  const std::size_t before = events.size();
   if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
     char bytes[4096];
     const ssize_t n = ::read(tty.in_fd(), bytes, sizeof bytes);
@@ -33,14 +35,28 @@ bool read_input(TtySession& tty, InputDecoder& decoder, int timeout_ms, std::vec
   } else if (ready == 0 && decoder.pending()) {
     decoder.flush(events);
   }
+  // Ctrl+Z stops the program here, as the terminal would have without raw
+  // mode; the loop hears of it as a screen to draw again.
+  const auto ctrl_z = [](const TermEvent& e) {
+    return e.kind == TermEvent::Kind::key && e.key == TermKey::character && e.character == suspend_character;
+  };
+  const auto first = std::find_if(events.begin() + static_cast<std::ptrdiff_t>(before), events.end(), ctrl_z);
+  if (first != events.end()) {
+    events.erase(std::remove_if(first, events.end(), ctrl_z), events.end());
+    tty.suspend();
+  }
   return true;
 }
 
-TermReplies ask_terminal(TtySession& tty, InputDecoder& decoder, std::vector<TermEvent>& early) {
+namespace {
+
+// Sends one round of queries, which ends with the device attributes, and
+// takes in the replies until they have come (or the time is up).
+bool ask_round(TtySession& tty, InputDecoder& decoder, std::string_view queries, std::chrono::steady_clock::time_point deadline,
+               TermReplies& replies, std::vector<TermEvent>& early) {
   using Clock = std::chrono::steady_clock;
-  TermReplies replies;
-  if (!tty.write_all(capability_queries)) return replies;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(reply_wait_ms);
+  replies.answered = false;
+  if (!tty.write_all(queries)) return false;
   while (!replies.answered && TtySession::interrupt_signal() == 0) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) break;
@@ -49,6 +65,18 @@ TermReplies ask_terminal(TtySession& tty, InputDecoder& decoder, std::vector<Ter
     for (const TermEvent& e : events)
       if (!take_reply(e, replies)) early.push_back(e);
   }
+  return replies.answered;
+}
+
+}  // namespace
+
+TermReplies ask_terminal(TtySession& tty, InputDecoder& decoder, std::vector<TermEvent>& early) {
+  using Clock = std::chrono::steady_clock;
+  TermReplies replies;
+  if (ask_round(tty, decoder, capability_queries, Clock::now() + std::chrono::milliseconds(reply_wait_ms), replies,
+                early) &&
+      may_ask_kitty(replies))
+    ask_round(tty, decoder, kitty_query, Clock::now() + std::chrono::milliseconds(reply_wait_ms), replies, early);
   return replies;
 }
 

@@ -25,6 +25,7 @@
 #include "runtime/show.h"
 #include "terminal/capabilities.h"
 #include "terminal/input_decoder.h"
+#include "terminal/kitty_graphics.h"
 #include "terminal/picture_drawer.h"
 #include "terminal/terminal_io.h"
 #include "terminal/tty_session.h"
@@ -34,6 +35,15 @@ namespace retrace {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// What --stats names as the drawing: the one chosen where it drew, and the
+// blocks with the reason where they stood in for it.
+std::string drawings_used(const bool (&drawn_with)[4], TermDrawing chosen, const std::string& fallback) {
+  const std::string name = drawing_name(chosen);
+  if (chosen == TermDrawing::blocks || !drawn_with[static_cast<int>(TermDrawing::blocks)]) return name;
+  if (drawn_with[static_cast<int>(chosen)]) return name + ", and blocks in its place (" + fallback + ")";
+  return "blocks in place of " + name + " (" + fallback + ")";
+}
 
 struct TerminalCounts {
   std::uint64_t pictures = 0;  // pictures written
@@ -61,12 +71,9 @@ extern "C" [[gnu::visibility("hidden")]] int retrace_play_in_terminal(const retr
   find_drawing(options.terminal_drawing, asked);
   const TermReplies replies = ask_terminal(tty, decoder, events);
   TermDrawing drawing = choose_drawing(asked, replies);
-  std::string note;  // said on standard error once the terminal is back
-
   std::unique_ptr<PictureDrawer> drawer;
   if (drawing != TermDrawing::blocks) {
     drawer = make_graphics_drawer(drawing);
-    if (drawing == TermDrawing::kitty) tty.set_extra_restore("\x1b_Ga=d\x1b\\");
   }
   if (!drawer) {
     drawing = TermDrawing::blocks;
@@ -95,10 +102,7 @@ extern "C" [[gnu::visibility("hidden")]] int retrace_play_in_terminal(const retr
   std::atomic<bool> show_ended{false};
   std::thread show_thread([&] {
     // The signals are this thread's to act on, not the show's.
-    sigset_t block;
-    sigemptyset(&block);
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGWINCH}) sigaddset(&block, s);
-    pthread_sigmask(SIG_BLOCK, &block, nullptr);
+    TtySession::keep_signals_off_this_thread();
     display.start_clock();
     start_up(*show);
     show_ended = true;
@@ -111,6 +115,10 @@ extern "C" [[gnu::visibility("hidden")]] int retrace_play_in_terminal(const retr
   std::uint64_t seen = 0;
   std::string out;
   std::array<std::uint8_t, colour_entries * 3> palette{};
+  // The ways the pictures were drawn (by TermDrawing), and why the blocks
+  // stood in for sixel or kitty where they did.
+  bool drawn_with[4] = {};
+  std::string fallback;
   const auto started = Clock::now();
   while (!quit) {
     for (const TermEvent& e : events) {
@@ -140,6 +148,11 @@ extern "C" [[gnu::visibility("hidden")]] int retrace_play_in_terminal(const retr
         redraw = true;
       }
     }
+    if (TtySession::take_redraw()) {  // the terminal taken again after a stop: a new screen
+      drawer->invalidate();
+      out += "\x1b[0m\x1b[2J";
+      redraw = true;
+    }
     if (mailbox.take(picture, seen, &counts.skipped)) {
       have_picture = true;
       redraw = true;
@@ -148,6 +161,12 @@ extern "C" [[gnu::visibility("hidden")]] int retrace_play_in_terminal(const retr
       convert_colour_table(picture.dac.data(), rgb_layout, palette.data());
       drawer->draw(picture.pixels.data(), palette.data(), out);
       if (!out.empty()) {
+        // Once a kitty picture is on the screen, leaving deletes it (and
+        // only then: tmux would take the deleting APC for a title).
+        if (drawer->drawn_with() == TermDrawing::kitty && !drawn_with[static_cast<int>(TermDrawing::kitty)])
+          tty.set_extra_restore(kitty_delete_all);
+        drawn_with[static_cast<int>(drawer->drawn_with())] = true;
+        if (const char* reason = drawer->fallback_reason()) fallback = reason;
         ++counts.pictures;
         counts.bytes += out.size();
         if (!tty.write_all(out)) {
@@ -186,14 +205,16 @@ extern "C" [[gnu::visibility("hidden")]] int retrace_play_in_terminal(const retr
   } else if (status > 128) {
     std::fprintf(stderr, "retrace: interrupted\n");
   }
-  if (!note.empty()) std::fprintf(stderr, "retrace: %s\n", note.c_str());
+  // Blocks where sixel or kitty was asked for by name: why.
+  if (asked != TermDrawing::automatic && !fallback.empty())
+    std::fprintf(stderr, "retrace: drew blocks in place of %s: %s\n", drawing_name(drawing), fallback.c_str());
   if (options.stats) {
     const PacingStats pacing = pacing_stats(display.stats());
     print_stats(stderr, timer, &pacing);
     std::fprintf(stderr,
                  "terminal: %s at %dx%d cells: %llu pictures written, %llu periods dropped (the terminal was "
                  "still taking the picture before), %llu bytes, %.0f bytes/s\n",
-                 drawing_name(drawing), area.cols, area.rows, static_cast<unsigned long long>(counts.pictures),
+                 drawings_used(drawn_with, drawing, fallback).c_str(), area.cols, area.rows, static_cast<unsigned long long>(counts.pictures),
                  static_cast<unsigned long long>(counts.skipped), static_cast<unsigned long long>(counts.bytes),
                  seconds > 0 ? static_cast<double>(counts.bytes) / seconds : 0.0);
   }

@@ -5,11 +5,19 @@
 // asked for. It is given back on every way out: close() (and the destructor)
 // for the orderly ones, and a handler for the fatal signals (a crash) that
 // writes the restoring sequence, puts the saved settings back and raises the
-// signal again.
+// signal again. Giving back never waits long on a terminal that has stopped
+// reading (a stalled link): what it has not taken of the pictures is dropped,
+// the restoring bytes get a bounded time to go, and the settings go back
+// whatever became of them.
 //
-// SIGINT, SIGTERM and SIGHUP only set a flag here, and SIGWINCH another; each
-// also makes wake_fd() readable, so that the caller's poll() returns at once.
-// One session at a time: the handlers share its saved settings.
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT only set a flag here, and SIGWINCH
+// another; each also makes wake_fd() readable, so that the caller's poll()
+// returns at once, and an interrupting one ends a write_all() that waits on
+// the terminal. SIGTSTP (and Ctrl+Z, which read_input() hands to suspend())
+// gives the terminal back and stops the program; when it is continued (fg,
+// SIGCONT) the terminal is taken again and take_redraw() says that everything
+// must be drawn again. One session at a time: the handlers share its saved
+// settings.
 
 #include <termios.h>
 
@@ -43,11 +51,28 @@ class TtySession {
   static void wake();
   // Empties wake_fd().
   void drain_wake();
+  // Blocks the session's signals in the calling thread (a thread of the
+  // program's own, such as the show's), so that they are acted on by the
+  // thread that owns the session.
+  static void keep_signals_off_this_thread();
 
-  // The interrupting signal that came (SIGINT, SIGTERM or SIGHUP), or 0.
+  // The interrupting signal that came (SIGINT, SIGTERM, SIGHUP or SIGQUIT),
+  // or 0.
   static int interrupt_signal();
-  // True once after each SIGWINCH.
+  // True once after each SIGWINCH, and after the terminal was taken again
+  // (a program stopped in the background hears of no change of size).
   static bool take_resized();
+  // True once after the terminal was taken again after a stop: what the
+  // screen showed is gone, everything must be drawn again.
+  static bool take_redraw();
+
+  // Gives the terminal back and stops the program as Ctrl+Z would, the
+  // whole process group; takes the terminal again once continued.
+  void suspend();
+  // Acts on a SIGTSTP or SIGCONT that came: suspends, or takes the
+  // terminal again after a stop it did not see coming (SIGSTOP). Called
+  // wherever the session waits (read_input, write_all).
+  void handle_stops();
 
   // The terminal's size in cells and, where the kernel knows it, pixels.
   struct Size {
@@ -57,11 +82,17 @@ class TtySession {
 
   // Writes all of `bytes`, waiting while the terminal takes them. Returns
   // false when the terminal is gone (the line hung up) or an interrupting
-  // signal came before they were all written.
+  // signal came before they were all written. A stop in between drops the
+  // rest of them and returns true: everything is drawn again after it.
   bool write_all(std::string_view bytes);
 
  private:
-  bool open_ = false;
+  void take();
+  void stop_and_take_again(bool group);
+  static void redraw_after_stop();
+
+  bool open_ = false, taken_ = false;
+  bool mouse_ = false;
   int in_fd_ = -1, out_fd_ = -1;
 };
 

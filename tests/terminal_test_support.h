@@ -140,7 +140,12 @@ class TmuxPane {
   }
   std::string text() const { return tmux("capture-pane -p -t show"); }
   CellGrid cells() const { return parse_capture(tmux("capture-pane -p -e -N -t show"), cols_); }
-  std::string cursor() const { return tmux("display-message -p -t show '#{cursor_x},#{cursor_y}'"); }
+  std::string cursor() const { return format("#{cursor_x},#{cursor_y}"); }
+  // One of tmux's formats for the pane (such as #{pane_title}), without the newline.
+  std::string format(const std::string& f) const {
+    const std::string line = tmux("display-message -p -t show " + quoted(f));
+    return line.empty() ? line : line.substr(0, line.size() - 1);
+  }
   void keys(const std::string& keys) const { tmux("send-keys -t show " + keys); }
   void resize(int cols, int rows) {
     cols_ = cols;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "kitty_reader.h"
 #include "terminal/picture_drawer.h"
 
 namespace retrace {
@@ -25,92 +26,45 @@ struct TestPicture {
   }
 };
 
-std::vector<std::uint8_t> base64_decode(const std::string& text) {
-  std::vector<std::uint8_t> out;
-  std::uint32_t bits = 0;
-  int count = 0;
-  for (char c : text) {
-    int v = c >= 'A' && c <= 'Z' ? c - 'A' : c >= 'a' && c <= 'z' ? c - 'a' + 26 : c >= '0' && c <= '9' ? c - '0' + 52
-            : c == '+' ? 62 : c == '/' ? 63 : -1;
-    if (c == '=') break;  // the end, padded
-    if (v < 0) continue;
-    bits = (bits << 6) | static_cast<std::uint32_t>(v);
-    count += 6;
-    if (count >= 8) {
-      count -= 8;
-      out.push_back(static_cast<std::uint8_t>(bits >> count));
-    }
-  }
-  return out;
-}
-
-// The kitty protocol's picture in `out`: its keys (s, v, f) and the pixels of
-// all its chunks.
-struct KittyPicture {
-  int width = 0, height = 0, format = 0, cols = 0, rows = 0;
-  std::vector<std::uint8_t> pixels;
-};
-KittyPicture read_kitty(const std::string& out) {
-  KittyPicture k;
-  for (std::size_t at = out.find("\x1b_G"); at != std::string::npos; at = out.find("\x1b_G", at + 3)) {
-    const std::size_t end = out.find("\x1b\\", at);
-    const std::string body = out.substr(at + 3, end - at - 3);
-    const std::size_t semicolon = body.find(';');
-    const std::string keys = body.substr(0, semicolon);
-    for (std::size_t p = 0; p < keys.size();) {
-      const std::size_t comma = std::min(keys.find(',', p), keys.size());
-      const std::string pair = keys.substr(p, comma - p);
-      const int value = std::atoi(pair.c_str() + 2);
-      if (pair[0] == 's') k.width = value;
-      if (pair[0] == 'v') k.height = value;
-      if (pair[0] == 'f') k.format = value;
-      if (pair[0] == 'c') k.cols = value;
-      if (pair[0] == 'r') k.rows = value;
-      p = comma + 1;
-    }
-    // Each chunk decodes on its own (chafa pads every chunk).
-    if (semicolon != std::string::npos) {
-      const std::vector<std::uint8_t> bytes = base64_decode(body.substr(semicolon + 1));
-      k.pixels.insert(k.pixels.end(), bytes.begin(), bytes.end());
-    }
-  }
-  return k;
-}
-
-TEST(KittyDrawer, SendsTheExactPictureAtTheLargestWholeScaleOnWholeCells) {
-  const TestPicture picture;
+TEST(KittyDrawer, SendsTheExactPictureAtTheLargestWholeScale) {
+  TestPicture picture;
   auto drawer = make_graphics_drawer(TermDrawing::kitty);
   ASSERT_TRUE(drawer);
   // 100x40 cells of 9x18 pixels: 900 x 702 above the bottom line, room for
-  // twice the picture (640x480); that covers 72 x 27 cells, 648 x 486 pixels,
-  // the rest colour 0.
+  // twice the picture (640x480), which covers 72 x 27 cells (the last ones
+  // in part: the picture is sent at its own size, not stretched to them).
   drawer->set_area({100, 40, 9, 18});
-  std::string out;
-  drawer->draw(picture.pixels.data(), picture.palette.data(), out);
-  const KittyPicture k = read_kitty(out);
-  ASSERT_EQ(k.width, 648);
-  ASSERT_EQ(k.height, 486);
-  EXPECT_EQ(k.cols, 72);
-  EXPECT_EQ(k.rows, 27);
-  const int bytes = k.format == 24 ? 3 : 4;
-  ASSERT_TRUE(k.format == 24 || k.format == 32) << k.format;
-  ASSERT_EQ(k.pixels.size(), static_cast<std::size_t>(648 * 486 * bytes));
-  int wrong = 0;
-  for (int y = 0; y < 486; ++y)
-    for (int x = 0; x < 648; ++x) {
-      // Columns twice; rows 480 for 200, each the picture row under its centre.
-      const int index = x < 640 && y < 480 ? picture.pixels[static_cast<std::size_t>((2 * y + 1) * 200 / 960 * 320 + x / 2)] : 0;
-      const std::uint8_t* got = k.pixels.data() + (static_cast<std::size_t>(y) * 648 + x) * bytes;
-      for (int c = 0; c < 3; ++c) wrong += got[c] != picture.palette[static_cast<std::size_t>(index * 3 + c)];
-    }
-  EXPECT_EQ(wrong, 0);
-  // At the middle of the screen's width, the picture's top at row 6 of the
-  // 39 above the bottom line.
-  EXPECT_NE(out.find("\x1b[7;15H\x1b_G"), std::string::npos);
-  // The same picture again: nothing to send.
-  out.clear();
-  drawer->draw(picture.pixels.data(), picture.palette.data(), out);
-  EXPECT_EQ(out, "");
+  for (int round = 0; round < 2; ++round) {
+    std::string out;
+    drawer->draw(picture.pixels.data(), picture.palette.data(), out);
+    const std::vector<testing::KittyCommand> commands = testing::kitty_commands(out);
+    // The picture before is deleted, pixels and all; then, at the middle of
+    // the screen's width with its top at row 6 of the 39 above the bottom
+    // line, the new one.
+    ASSERT_GE(commands.size(), 2u);
+    EXPECT_EQ(commands[0].keys, (std::map<std::string, std::string>{{"a", "d"}, {"d", "A"}, {"q", "2"}}));
+    EXPECT_EQ(out.compare(commands[1].at - 7, 7, "\x1b[7;15H"), 0) << "placed at row 7, column 15";
+    const testing::KittyPicture k = testing::kitty_picture(commands, 1, 640 * 480 * 3);
+    EXPECT_EQ(k.keys.at("s"), "640");
+    EXPECT_EQ(k.keys.at("v"), "480");
+    EXPECT_EQ(k.keys.at("f"), "24");
+    ASSERT_EQ(k.pixels.size(), 640u * 480 * 3);
+    int wrong = 0;
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 640; ++x) {
+        // Columns twice; rows 480 for 200, each the picture row under its centre.
+        const int index = picture.pixels[static_cast<std::size_t>((2 * y + 1) * 200 / 960 * 320 + x / 2)];
+        const std::uint8_t* got = k.pixels.data() + (static_cast<std::size_t>(y) * 640 + x) * 3;
+        for (int c = 0; c < 3; ++c) wrong += got[c] != picture.palette[static_cast<std::size_t>(index * 3 + c)];
+      }
+    EXPECT_EQ(wrong, 0) << "round " << round;
+    // The same picture again: nothing to send.
+    out.clear();
+    drawer->draw(picture.pixels.data(), picture.palette.data(), out);
+    EXPECT_EQ(out, "");
+    // One pixel changed: the picture is sent whole again.
+    picture.pixels[12345] ^= 0x0f;
+  }
 }
 
 TEST(SixelDrawer, SendsOnlyTheCellRowsThatChanged) {
@@ -138,17 +92,34 @@ TEST(SixelDrawer, SendsOnlyTheCellRowsThatChanged) {
   EXPECT_LT(band.size() * 10, whole.size());
 }
 
-TEST(GraphicsDrawer, DrawsBlocksWhereTheCellSizeIsUnknownOrThePictureDoesNotFit) {
+TEST(GraphicsDrawer, DrawsBlocksWhereTheCellSizeIsUnknownOrThePictureDoesNotFitAndSaysSo) {
   const TestPicture picture;
+  struct Case {
+    DrawArea area;
+    const char* reason;  // a word of the reason given, or null where the drawer draws itself
+  };
+  // 30x10 cells of 8x16: 240 x 144 pixels above the bottom line, short of
+  // 320x240; 41x16 of 8x16: 328 x 240, the picture's own size.
+  const Case cases[] = {{{80, 24, 0, 0}, "cell size"}, {{30, 10, 8, 16}, "room"}, {{41, 16, 8, 16}, nullptr}};
   for (TermDrawing drawing : {TermDrawing::sixel, TermDrawing::kitty}) {
-    for (const DrawArea& area : {DrawArea{80, 24, 0, 0}, DrawArea{30, 10, 8, 16}}) {
+    for (const Case& c : cases) {
       auto drawer = make_graphics_drawer(drawing);
-      drawer->set_area(area);
+      drawer->set_area(c.area);
       std::string out;
       drawer->draw(picture.pixels.data(), picture.palette.data(), out);
-      EXPECT_NE(out.find(upper_half_block), std::string::npos) << drawing_name(drawing) << " " << area.cols;
-      EXPECT_EQ(out.find("\x1bP"), std::string::npos);
-      EXPECT_EQ(out.find("\x1b_G"), std::string::npos);
+      const std::string name = std::string(drawing_name(drawing)) + " at " + std::to_string(c.area.cols) + "x" +
+                               std::to_string(c.area.rows);
+      const bool blocks = c.reason != nullptr;
+      EXPECT_EQ(out.find(upper_half_block) != std::string::npos, blocks) << name;
+      EXPECT_EQ(out.find(drawing == TermDrawing::sixel ? "\x1bP" : "\x1b_G") == std::string::npos, blocks) << name;
+      EXPECT_EQ(drawer->drawn_with(), blocks ? TermDrawing::blocks : drawing) << name;
+      const char* reason = drawer->fallback_reason();
+      if (blocks) {
+        ASSERT_NE(reason, nullptr) << name;
+        EXPECT_NE(std::string(reason).find(c.reason), std::string::npos) << name << ": " << reason;
+      } else {
+        EXPECT_EQ(reason, nullptr) << name;
+      }
     }
   }
 }

@@ -167,6 +167,40 @@ TEST(TerminalReplies, ChooseTheDrawing) {
   }
 }
 
+TEST(TerminalReplies, TheKittyQueryGoesOnlyWhereTheFirstRoundsRepliesAllowIt) {
+  // The replies as these terminals give them to the first round; only a
+  // terminal of the VT100 or VT220 class (0 or 1) is asked the kitty query.
+  const struct {
+    const char* name;
+    std::string bytes;
+    int type;
+    bool ask;
+  } cases[] = {
+      {"tmux 3.3a", "\x1b[>84;0;0c\x1b[?1;2c", 84, false},
+      {"GNU screen", "\x1b[>83;40900;0c\x1b[?1;2c", 83, false},
+      {"xterm", "\x1b[6;20;10t\x1b[4;600;800t\x1b[>41;379;0c\x1b[?63;1;2;4;6;9;15;22c", 41, false},
+      {"VTE", "\x1b[>65;6800;1c\x1b[?65;1;9c", 65, false},
+      {"kitty", "\x1b[6;18;9t\x1b[>1;4000;35c\x1b[?62;c", 1, true},
+      {"WezTerm", "\x1b[>1;277;0c\x1b[?65;4;6;18;22c", 1, true},
+      {"a VT100 class", "\x1b[>0;95;0c\x1b[?62;4c", 0, true},
+      {"the Linux console: no secondary attributes", "\x1b[?6c", -1, false},
+      {"no answer at all", "", -1, false},
+  };
+  for (const auto& c : cases) {
+    TermReplies replies;
+    for (const TermEvent& e : decode(c.bytes)) EXPECT_TRUE(take_reply(e, replies)) << c.name;
+    EXPECT_EQ(replies.terminal_type, c.type) << c.name;
+    EXPECT_EQ(may_ask_kitty(replies), c.ask) << c.name;
+  }
+  // Primary and secondary attributes are told apart.
+  const std::vector<TermEvent> events = decode("\x1b[>84;0;0c\x1b[?1;2c");
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].kind, TermEvent::Kind::secondary_attributes);
+  EXPECT_EQ(events[0].attributes, (std::vector<int>{84, 0, 0}));
+  EXPECT_EQ(events[1].kind, TermEvent::Kind::attributes);
+  EXPECT_EQ(events[1].attributes, (std::vector<int>{1, 2}));
+}
+
 TEST(TerminalReplies, KeysAreNotReplies) {
   TermReplies replies;
   for (const TermEvent& e : decode("q\x1b[A")) EXPECT_FALSE(take_reply(e, replies));

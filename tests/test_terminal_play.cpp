@@ -26,13 +26,14 @@ constexpr Rgb white{255, 255, 255};
 struct ShowInPane {
   TempDir dir;
   std::unique_ptr<TmuxPane> pane;
-  std::string screen_before, cursor_before;
+  std::string screen_before, cursor_before, title_before;
 
   explicit ShowInPane(const std::string& args, int cols = 160, int rows = 50) {
     pane = std::make_unique<TmuxPane>(dir, testing::program_script(dir, args), cols, rows);
     EXPECT_TRUE(testing::wait_for([&] { return std::filesystem::exists(dir.file("ready")); }, 10s));
     screen_before = pane->text();
     cursor_before = pane->cursor();
+    title_before = pane->format("#{pane_title}");
     std::ofstream(dir.file("go")).flush();
   }
   bool started() const {
@@ -59,6 +60,9 @@ struct ShowInPane {
         << "the terminal's settings changed";
     EXPECT_EQ(pane->text(), screen_before) << "the screen is not as it was";
     EXPECT_EQ(pane->cursor(), cursor_before) << "the cursor is not where it was";
+    // tmux takes an APC string for the pane's title: a query sent to it
+    // would be left there.
+    EXPECT_EQ(pane->format("#{pane_title}"), title_before) << "the pane's title changed";
     return std::atoi(testing::file_text(dir.file("status")).c_str());
   }
   int pid() const { return std::stoi(testing::file_text(dir.file("pid"))); }
@@ -195,9 +199,59 @@ INSTANTIATE_TEST_SUITE_P(Ways, TerminalWayOut,
                                            WayOut{"sigterm", SIGTERM, 128 + SIGTERM},
                                            WayOut{"sighup", SIGHUP, 128 + SIGHUP},
                                            WayOut{"sigint", SIGINT, 128 + SIGINT},
+                                           WayOut{"sigquit", SIGQUIT, 128 + SIGQUIT},
                                            WayOut{"crash", SIGSEGV, 128 + SIGSEGV},
                                            WayOut{"abort", SIGABRT, 128 + SIGABRT}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TerminalPlay, NoQueryLeavesATraceInTmux) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed (scripts/deps test)";
+  for (const char* args : {"--terminal", "--terminal --explore --start 2700"}) {
+    TempDir dir;
+    TmuxPane pane(dir, testing::program_script(dir, args), 100, 30);
+    ASSERT_TRUE(testing::wait_for([&] { return std::filesystem::exists(dir.file("ready")); }, 10s));
+    pane.tmux("select-pane -t show -T 'the title before'");
+    const std::string screen = pane.text();
+    std::ofstream(dir.file("go")).flush();
+    // The picture is up (the queries answered), then q.
+    EXPECT_TRUE(testing::wait_for([&] { return pane.format("#{alternate_on}") == "1" && pane.text() != screen; }, 20s))
+        << args;
+    pane.keys("q");
+    EXPECT_TRUE(testing::wait_for([&] { return std::filesystem::exists(dir.file("done")); }, 20s)) << args;
+    EXPECT_EQ(pane.format("#{pane_title}"), "the title before") << args;
+    EXPECT_EQ(pane.text(), screen) << args;
+  }
+}
+
+// Sixel or kitty asked for where the picture does not fit: tmux tells cells
+// of 16x32 pixels, so 19 columns are 304 pixels, short of the picture's 320.
+// The blocks draw, and --stats and a note say so; grown, the terminal gets
+// sixel's pictures (which tmux 3.3a does not show: the blocks go, and the
+// screen is cleared).
+TEST(TerminalPlay, StatsNameTheBlocksWhereTheyStoodIn) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed (scripts/deps test)";
+  const std::string no_room = "the terminal has no room for the 320x240 picture above its bottom line";
+  for (const std::string drawing : {"sixel", "kitty"}) {
+    ShowInPane run("--terminal=" + drawing + " --stats", 19, 20);
+    ASSERT_TRUE(run.started());
+    EXPECT_TRUE(testing::wait_for([&] { return run.pane->text().find(upper_half_block) != std::string::npos; }, 20s))
+        << drawing << ": no blocks drawn";
+    std::string named = "blocks in place of " + drawing + " (" + no_room + ") at 19x20 cells";
+    if (drawing == "sixel") {
+      run.pane->resize(160, 50);
+      EXPECT_TRUE(
+          testing::wait_for([&] { return run.pane->text().find(upper_half_block) == std::string::npos; }, 10s))
+          << "the blocks stay where sixel fits";
+      named = "sixel, and blocks in its place (" + no_room + ") at 19x20 cells";
+      run.pane->resize(19, 20);
+    }
+    run.pane->keys("q");
+    EXPECT_EQ(run.finished(), 0);
+    const std::string err = testing::file_text(run.dir.file("stderr"));
+    EXPECT_NE(err.find("\nterminal: " + named + ": "), std::string::npos) << err;
+    EXPECT_NE(err.find("retrace: drew blocks in place of " + drawing + ": " + no_room + "\n"), std::string::npos) << err;
+  }
+}
 
 TEST(TerminalPlay, TheEndOfTheShowGivesTheTerminalBack) {
   if (!have_tmux()) GTEST_SKIP() << "tmux is not installed (scripts/deps test)";
