@@ -4,9 +4,11 @@
 #ifdef RETRACE_WINDOW
 #include "tests/test_xvfb_support.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include "runtime/show_periods.h"
 
@@ -27,22 +29,6 @@ using testing::Retrace;
 using testing::TempDir;
 using testing::XvfbWindow;
 
-// Presses and releases each key in turn, as a keyboard would, with the
-// window focused (there is no window manager to give it focus).
-void press_keys(const std::string& display, unsigned long window, const std::vector<KeySym>& keys) {
-  Display* x = XOpenDisplay(display.c_str());
-  ASSERT_NE(x, nullptr);
-  XSetInputFocus(x, window, RevertToParent, CurrentTime);
-  for (KeySym key : keys) {
-    const KeyCode code = XKeysymToKeycode(x, key);
-    XTestFakeKeyEvent(x, code, True, CurrentTime);
-    XTestFakeKeyEvent(x, code, False, CurrentTime);
-    XSync(x, False);
-    std::this_thread::sleep_for(20ms);
-  }
-  XCloseDisplay(x);
-}
-
 // Waits for a complete PNG at `path`: the name appears first, empty, and
 // the data under it once written.
 testing::PngContents wait_for_png(const std::string& path, Retrace& retrace) {
@@ -58,16 +44,19 @@ testing::PngContents wait_for_png(const std::string& path, Retrace& retrace) {
   return {};
 }
 
-// The name of the first retrace-NNNN.png that appears in `here`, or an empty
-// string when none does in time.
-std::string wait_for_saved(const TempDir& here) {
+// Presses s and waits for the new retrace-NNNN.png (or retrace-NNNN-2.png)
+// it saves in `here`; returns its period, or -1 when none comes.
+int save_next(const std::string& display, unsigned long window, const TempDir& here, Retrace& retrace) {
+  const std::vector<std::string> before = here.names();
+  testing::press_keys(display, window, {XK_s});
   const auto until = std::chrono::steady_clock::now() + testing::prompt_limit;
-  while (std::chrono::steady_clock::now() < until) {
+  while (std::chrono::steady_clock::now() < until && retrace.running()) {
     for (const std::string& name : here.names())
-      if (name.starts_with("retrace-")) return name;
+      if (name.starts_with("retrace-") && std::find(before.begin(), before.end(), name) == before.end())
+        return std::stoi(name.substr(8));
     std::this_thread::sleep_for(20ms);
   }
-  return {};
+  return -1;
 }
 
 // The saved file holds the period's picture exactly: its indices, its colour
@@ -97,16 +86,16 @@ TEST_F(XvfbWindow, ExploreStepsBackSavesExactPicturesAndQuits) {
   const unsigned long window = wait_for_window(retrace);
   ASSERT_NE(window, 0u) << "no window appeared: " << retrace.error_text();
 
-  press_keys(display_, window, {XK_comma, XK_comma, XK_comma, XK_s});
+  testing::press_keys(display_, window, {XK_comma, XK_comma, XK_comma, XK_s});
   expect_period(wait_for_png(here.file("retrace-2997.png"), retrace), stream2997, 2997);
 
-  press_keys(display_, window, {XK_End, XK_Home, XK_s});
+  testing::press_keys(display_, window, {XK_End, XK_Home, XK_s});
   expect_period(wait_for_png(here.file("retrace-0000.png"), retrace), stream0, 0);
   // Saving again never replaces the first file.
-  press_keys(display_, window, {XK_s});
+  testing::press_keys(display_, window, {XK_s});
   expect_period(wait_for_png(here.file("retrace-0000-2.png"), retrace), stream0, 0);
 
-  press_keys(display_, window, {XK_q});
+  testing::press_keys(display_, window, {XK_q});
   ASSERT_TRUE(retrace.wait(testing::prompt_limit)) << "q did not quit";
   EXPECT_EQ(retrace.exit_status(), 0) << retrace.error_text();
   const std::string said = retrace.error_text();
@@ -124,14 +113,14 @@ TEST_F(XvfbWindow, ExploreSaysWhyAPictureCannotBeSavedAndGoesOn) {
   const unsigned long window = wait_for_window(retrace);
   ASSERT_NE(window, 0u) << "no window appeared: " << retrace.error_text();
   std::filesystem::remove(gone);
-  press_keys(display_, window, {XK_s});
+  testing::press_keys(display_, window, {XK_s});
   const auto until = std::chrono::steady_clock::now() + testing::prompt_limit;
   while (retrace.error_text().find("not saved") == std::string::npos && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(20ms);
   EXPECT_NE(retrace.error_text().find("the picture of period 100 was not saved"), std::string::npos)
       << retrace.error_text();
   EXPECT_TRUE(retrace.running()) << "the explorer should go on";
-  press_keys(display_, window, {XK_Escape});
+  testing::press_keys(display_, window, {XK_Escape});
   ASSERT_TRUE(retrace.wait(testing::prompt_limit));
   EXPECT_EQ(retrace.exit_status(), 0);
 }
@@ -193,8 +182,11 @@ TEST_F(XvfbWindow, OnAFrenchLayoutTheTypedFullStopSteps) {
   ASSERT_TRUE(retrace.wait(testing::prompt_limit));
 }
 
-// On a German layout ']' is AltGr+9: it still doubles the speed. Played for
-// a second at 4x, the show moves on some 280 periods, not 70.
+// On a German layout ']' is AltGr+9: it still doubles the speed. Twice from
+// 1x makes 4x, where the play clock moves the show on four periods a tick:
+// every period that playing stops at is the start plus a multiple of four.
+// Played and paused again and again, a dozen periods all on that grid; at 2x
+// as many would be one chance in 4,096, at 1x less.
 TEST_F(XvfbWindow, OnAGermanLayoutAltGrNineIsFaster) {
   if (!set_layout(display_, "de")) GTEST_SKIP() << "setxkbmap is not installed (Debian package x11-xkb-utils)";
   TempDir here;
@@ -203,15 +195,16 @@ TEST_F(XvfbWindow, OnAGermanLayoutAltGrNineIsFaster) {
   ASSERT_NE(window, 0u) << "no window appeared: " << retrace.error_text();
   ASSERT_EQ(type_character(display_, window, XK_bracketright), 2) << "on the German layout ']' is AltGr+9";
   ASSERT_EQ(type_character(display_, window, XK_bracketright), 2);
-  press_keys(display_, window, {XK_space});
-  std::this_thread::sleep_for(1000ms);
-  press_keys(display_, window, {XK_space});
-  ASSERT_EQ(type_character(display_, window, XK_s), 0);
-  const std::string saved = wait_for_saved(here);
-  ASSERT_FALSE(saved.empty()) << retrace.error_text();
-  const int period = std::stoi(saved.substr(8, 4));
-  EXPECT_GE(period, 3000 + 200) << "played at 4x for a second: " << saved;
-  press_keys(display_, window, {XK_q});
+  std::set<int> stopped_at;
+  for (int round = 0; stopped_at.size() < 12 && round < 200; ++round) {
+    testing::press_keys(display_, window, {XK_space, XK_space});
+    const int period = save_next(display_, window, here, retrace);
+    ASSERT_GE(period, 0) << "no picture saved: " << retrace.error_text();
+    if (period != 3000) stopped_at.insert(period);
+  }
+  ASSERT_EQ(stopped_at.size(), 12u) << "it did not play";
+  for (int period : stopped_at) EXPECT_EQ((period - 3000) % 4, 0) << "at 4x it stops only every fourth period: " << period;
+  testing::press_keys(display_, window, {XK_q});
   ASSERT_TRUE(retrace.wait(testing::prompt_limit));
 }
 
@@ -238,12 +231,14 @@ TEST_F(XvfbWindow, HoldingSpacePlaysOnce) {
     XSync(x, False);
     XCloseDisplay(x);
   }
-  std::this_thread::sleep_for(500ms);
-  press_keys(display_, window, {XK_space, XK_s});
-  const std::string saved = wait_for_saved(here);
-  ASSERT_FALSE(saved.empty()) << retrace.error_text();
-  EXPECT_GE(std::stoi(saved.substr(8, 4)), 1 + 70) << "a 1.5 s hold and wait should have played on: " << saved;
-  press_keys(display_, window, {XK_q});
+  // Playing, two saves a moment apart are of different periods; paused, as a
+  // toggle at every repeat would leave it, every save is of the same one.
+  const int first = save_next(display_, window, here, retrace);
+  ASSERT_GE(first, 0) << "no picture saved: " << retrace.error_text();
+  int later = first;
+  for (int round = 0; later == first && round < 50; ++round) later = save_next(display_, window, here, retrace);
+  EXPECT_GT(later, first) << "the hold left it paused";
+  testing::press_keys(display_, window, {XK_q});
   ASSERT_TRUE(retrace.wait(testing::prompt_limit));
 }
 
@@ -253,10 +248,12 @@ TEST_F(XvfbWindow, EscClosesTheInspectorBeforeItQuits) {
   Retrace retrace({"--explore", "--start", "100"}, env(), here.path().string());
   const unsigned long window = wait_for_window(retrace);
   ASSERT_NE(window, 0u) << "no window appeared: " << retrace.error_text();
-  press_keys(display_, window, {XK_Tab, XK_Escape});
-  std::this_thread::sleep_for(500ms);
-  EXPECT_TRUE(retrace.running()) << "Esc with the inspector open quit";
-  press_keys(display_, window, {XK_Escape});
+  // The keys are taken in order: the picture the s saves after the Esc comes
+  // only if that Esc did not quit.
+  testing::press_keys(display_, window, {XK_Tab, XK_Escape, XK_s});
+  ASSERT_TRUE(wait_for_png(here.file("retrace-0100.png"), retrace).ok) << "Esc with the inspector open quit";
+  EXPECT_TRUE(retrace.running());
+  testing::press_keys(display_, window, {XK_Escape});
   ASSERT_TRUE(retrace.wait(testing::prompt_limit)) << "Esc from the plain view did not quit";
   EXPECT_EQ(retrace.exit_status(), 0);
 }

@@ -14,6 +14,7 @@
 #include "platform/screen_geometry.h"
 #include "platform/screen_look.h"
 #include "player/layout.h"
+#include "player/osd.h"
 #include "runtime/show_periods.h"
 #include "test_capture_support.h"
 #include "tests/window_test_support.h"
@@ -54,11 +55,12 @@ std::vector<std::string> explore_at(std::uint32_t period, const char* look, bool
 }
 
 // Screenshots until `done` says one shows what it should (explore mode
-// draws its first picture soon after the window opens), or 20 s; the last.
+// draws its first picture soon after the window opens), or the limit; the
+// last.
 template <class Done>
 Image screenshot_when(XConnection& x, unsigned long window, testing::Retrace& retrace, Done&& done) {
   Image shot;
-  const auto until = Clock::now() + 20s;
+  const auto until = Clock::now() + testing::prompt_limit;
   while (retrace.running() && Clock::now() < until) {
     std::this_thread::sleep_for(100ms);
     shot = x.grab(window);
@@ -637,8 +639,11 @@ TEST(WindowOverlays, ThePausedMarkAndAMessageAreWhereTheLayoutSays) {
   if (!server.running()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
   testing::TempDir here;
   {
+    // Says "look crt" again before each message goes, for longer than the
+    // test looks: the message is up whenever the first picture comes.
     std::ofstream script(here.file("say.commands"));
-    script << "look crt\nwait 30\n";  // says "look crt" for a moment, then nothing for a long time
+    const auto again = std::chrono::duration<double>(Osd::message_time).count() / 2;
+    for (int i = 0; i < 200; ++i) script << "look crt\nwait " << again << "\n";
   }
   testing::Retrace retrace({"--explore", "--start", "100", "--commands", here.file("say.commands")},
                            on_server(server));

@@ -143,9 +143,9 @@ class XConnection {
   Display* x_;
 };
 
-// Waits until `retrace` shows its window; 0 if it does not within 20 s.
+// Waits until `retrace` shows its window; 0 if it does not in time.
 inline unsigned long wait_for_window(XConnection& x, testing::Retrace& retrace) {
-  const auto until = Clock::now() + 20s;
+  const auto until = Clock::now() + testing::prompt_limit;
   while (retrace.running() && Clock::now() < until) {
     if (const unsigned long w = x.find_window("retrace"); w != 0) return w;
     std::this_thread::sleep_for(20ms);
