@@ -59,14 +59,7 @@ std::vector<std::string> explore_at(std::uint32_t period, const char* look, bool
 // last.
 template <class Done>
 Image screenshot_when(XConnection& x, unsigned long window, testing::Retrace& retrace, Done&& done) {
-  Image shot;
-  const auto until = Clock::now() + testing::prompt_limit;
-  while (retrace.running() && Clock::now() < until) {
-    std::this_thread::sleep_for(100ms);
-    shot = x.grab(window);
-    if (shot.w != 0 && done(shot)) break;
-  }
-  return shot;
+  return x.grab_when(window, [&](const Image& s) { return !retrace.running() || (s.w != 0 && done(s)); });
 }
 
 // Whether a screenshot shows `picture`'s lit pixels, and only those, at the
@@ -422,7 +415,11 @@ TEST_P(Overlays, AreBlendedInOrderOneToOneAndUploadedOnlyWhenChanged) {
   XConnection x(server.display());
   const unsigned long window = x.find_window("retrace");
   ASSERT_NE(window, 0u);
-  const Image shot = x.grab(window);
+  // Drawn once the server shows red's first pixel.
+  const auto red_at = [](const Image& s, int px, int py) {
+    return s.w > px && s.at(px, py)[0] >= 254 && s.at(px, py)[1] <= 1 && s.at(px, py)[2] <= 1;
+  };
+  const Image shot = x.grab_when(window, [&](const Image& s) { return red_at(s, 10, 20); });
   ASSERT_EQ(shot.w, report.w);
   const auto expect_colour = [&](int px, int py, int r, int g, int b, const char* what) {
     const std::uint8_t* c = shot.at(px, py);
@@ -450,7 +447,8 @@ TEST_P(Overlays, AreBlendedInOrderOneToOneAndUploadedOnlyWhenChanged) {
   } else {
     // The processor blends them into the surface at every draw: no textures.
     EXPECT_EQ(report.uploads_changed, 0u);
-    const Image after = x.grab(window);
+    // Drawn once red has gone from under green.
+    const Image after = x.grab_when(window, [&](const Image& s) { return s.w > 49 && s.at(49, 49)[0] < 64; });
     ASSERT_EQ(after.w, report.w);
     const std::uint8_t* c = after.at(49, 49);
     EXPECT_NEAR(c[1], 255, 1) << "green, now opaque, over red";

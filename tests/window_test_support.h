@@ -115,6 +115,20 @@ class XConnection {
     return image;
   }
 
+  // Screenshots until `done` says one shows what it should (an empty one
+  // where the window is gone), or the limit; the last.
+  template <class Done>
+  Image grab_when(unsigned long window, Done&& done) {
+    Image shot;
+    const auto until = Clock::now() + testing::prompt_limit;
+    do {
+      shot = grab(window);
+      if (done(shot)) break;
+      std::this_thread::sleep_for(50ms);
+    } while (Clock::now() < until);
+    return shot;
+  }
+
   bool connected() const { return x_ != nullptr; }
 
   // Every top-level window, its name and whether it is mapped: for the
