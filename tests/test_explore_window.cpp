@@ -3,6 +3,7 @@
 // extension, its saved pictures compared with the raw stream.
 #ifdef RETRACE_WINDOW
 #include "tests/test_xvfb_support.h"
+#include "tests/window_test_support.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <iterator>
 #include <set>
 
+#include "player/layout.h"
 #include "runtime/show_periods.h"
 
 #include "test_capture_support.h"
@@ -209,35 +211,56 @@ TEST_F(XvfbWindow, OnAGermanLayoutAltGrNineIsFaster) {
 }
 
 // Space held down: the first press plays, the repeats that follow do not
-// pause it again (a hold used to flip at the key-repeat rate).
+// pause it again (a hold used to flip at the key-repeat rate). Seen in the
+// paused mark, which shows while paused: after the hold an i shows the info
+// box, and the picture it is first drawn on has no mark.
 TEST_F(XvfbWindow, HoldingSpacePlaysOnce) {
   TempDir here;
   Retrace retrace({"--explore", "--start", "1"}, env(), here.path().string());
   const unsigned long window = wait_for_window(retrace);
   ASSERT_NE(window, 0u) << "no window appeared: " << retrace.error_text();
+  window_test::XConnection x(display_);
+  using window_test::Image;
+  const auto layout_of = [](const Image& shot, bool paused, bool info) {
+    PlayerState state;
+    state.period = 1;
+    state.last_period = show_last_period;
+    state.paused = state.paused_mark = paused;
+    state.info = info;
+    const PlayerView view{shot.w, shot.h, window_text_unit(shot.h)};
+    return layout_overlays(view, overlay_content(state, 0, {}));
+  };
+  const auto mark_shown = [&](const Image& s, bool info) {
+    return s.w != 0 && window_test::text_box_drawn(s, layout_of(s, true, info).paused_mark);
+  };
+  ASSERT_TRUE(mark_shown(x.grab_when(window, [&](const Image& s) { return mark_shown(s, false); }), false))
+      << "no paused mark at first";
   {
-    Display* x = XOpenDisplay(display_.c_str());
-    ASSERT_NE(x, nullptr);
-    XSetInputFocus(x, window, RevertToParent, CurrentTime);
-    const KeyCode space = XKeysymToKeycode(x, XK_space);
+    Display* d = XOpenDisplay(display_.c_str());
+    ASSERT_NE(d, nullptr);
+    XSetInputFocus(d, window, RevertToParent, CurrentTime);
+    const KeyCode space = XKeysymToKeycode(d, XK_space);
     // Presses without releases, as a held key repeats: an even number, so a
     // toggle on every repeat would end paused where it began.
     for (int i = 0; i < 30; ++i) {
-      XTestFakeKeyEvent(x, space, True, CurrentTime);
-      XSync(x, False);
+      XTestFakeKeyEvent(d, space, True, CurrentTime);
+      XSync(d, False);
       std::this_thread::sleep_for(33ms);
     }
-    XTestFakeKeyEvent(x, space, False, CurrentTime);
-    XSync(x, False);
-    XCloseDisplay(x);
+    XTestFakeKeyEvent(d, space, False, CurrentTime);
+    XSync(d, False);
+    XCloseDisplay(d);
   }
-  // Playing, two saves a moment apart are of different periods; paused, as a
-  // toggle at every repeat would leave it, every save is of the same one.
-  const int first = save_next(display_, window, here, retrace);
-  ASSERT_GE(first, 0) << "no picture saved: " << retrace.error_text();
-  int later = first;
-  for (int round = 0; later == first && round < 50; ++round) later = save_next(display_, window, here, retrace);
-  EXPECT_GT(later, first) << "the hold left it paused";
+  testing::press_keys(display_, window, {XK_i});
+  const auto info_shown = [&](const Image& s) {
+    return s.w != 0 && (window_test::text_box_drawn(s, layout_of(s, false, true).info) ||
+                        window_test::text_box_drawn(s, layout_of(s, true, true).info));
+  };
+  const Image shot = x.grab_when(window, info_shown);
+  ASSERT_TRUE(info_shown(shot)) << "no info box";
+  ASSERT_FALSE(overlap(layout_of(shot, false, true).info.box, layout_of(shot, true, true).paused_mark.box))
+      << "the info box would cover where the mark goes";
+  EXPECT_FALSE(mark_shown(shot, true)) << "the hold left it paused";
   testing::press_keys(display_, window, {XK_q});
   ASSERT_TRUE(retrace.wait(testing::prompt_limit));
 }

@@ -657,16 +657,7 @@ TEST(WindowOverlays, ThePausedMarkAndAMessageAreWhereTheLayoutSays) {
     const PlayerView view{s.w, s.h, window_text_unit(s.h)};
     const OverlayLayout layout = layout_overlays(view, overlay_content(state, 0, {}));
     if (!layout.has_paused_mark || !layout.has_messages) return false;
-    // A box's padding is its own colour; its text's pixels are light.
-    for (const TextBox* t : {&layout.paused_mark, &layout.messages}) {
-      const std::uint8_t* corner = s.at(t->box.x + 1, t->box.y + 1);
-      if (corner[0] != 0x18 || corner[1] != 0x18 || corner[2] != 0x18) return false;
-      int light = 0;
-      for (int y = t->box.y; y < t->box.y + t->box.h; ++y)
-        for (int xx = t->box.x; xx < t->box.x + t->box.w; ++xx) light += s.at(xx, y)[0] == 0xF0;
-      if (light < 20) return false;
-    }
-    return true;
+    return text_box_drawn(s, layout.paused_mark) && text_box_drawn(s, layout.messages);
   };
   const Image shot = screenshot_when(x, window, retrace, shows);
   EXPECT_TRUE(shows(shot)) << "no paused mark and message where the layout puts them";
