@@ -188,7 +188,9 @@ TEST_F(XvfbWindow, OnAFrenchLayoutTheTypedFullStopSteps) {
 // 1x makes 4x, where the play clock moves the show on four periods a tick:
 // every period that playing stops at is the start plus a multiple of four.
 // Played and paused again and again, a dozen periods all on that grid; at 2x
-// as many would be one chance in 4,096, at 1x less.
+// as many would be one chance in 4,096, at 1x less. Each pause waits for the
+// window to show that it plays (its mark gone, a message), so that the two
+// keys are not taken at the same moment.
 TEST_F(XvfbWindow, OnAGermanLayoutAltGrNineIsFaster) {
   if (!set_layout(display_, "de")) GTEST_SKIP() << "setxkbmap is not installed (Debian package x11-xkb-utils)";
   TempDir here;
@@ -197,9 +199,13 @@ TEST_F(XvfbWindow, OnAGermanLayoutAltGrNineIsFaster) {
   ASSERT_NE(window, 0u) << "no window appeared: " << retrace.error_text();
   ASSERT_EQ(type_character(display_, window, XK_bracketright), 2) << "on the German layout ']' is AltGr+9";
   ASSERT_EQ(type_character(display_, window, XK_bracketright), 2);
+  window_test::XConnection x(display_);
   std::set<int> stopped_at;
   for (int round = 0; stopped_at.size() < 12 && round < 200; ++round) {
-    testing::press_keys(display_, window, {XK_space, XK_space});
+    const window_test::Image paused = x.grab(window);
+    testing::press_keys(display_, window, {XK_space});
+    x.grab_when(window, [&](const window_test::Image& s) { return s.w == 0 || s.rgb != paused.rgb; });
+    testing::press_keys(display_, window, {XK_space});
     const int period = save_next(display_, window, here, retrace);
     ASSERT_GE(period, 0) << "no picture saved: " << retrace.error_text();
     if (period != 3000) stopped_at.insert(period);
@@ -221,12 +227,15 @@ TEST_F(XvfbWindow, HoldingSpacePlaysOnce) {
   ASSERT_NE(window, 0u) << "no window appeared: " << retrace.error_text();
   window_test::XConnection x(display_);
   using window_test::Image;
+  // The overlays as the player lays them out, with the message the last key
+  // gave (the i: "info on").
   const auto layout_of = [](const Image& shot, bool paused, bool info) {
     PlayerState state;
     state.period = 1;
     state.last_period = show_last_period;
     state.paused = state.paused_mark = paused;
     state.info = info;
+    if (info) state.messages = {"info on"};
     const PlayerView view{shot.w, shot.h, window_text_unit(shot.h)};
     return layout_overlays(view, overlay_content(state, 0, {}));
   };
