@@ -204,7 +204,8 @@ TEST_F(XvfbWindow, OnAGermanLayoutAltGrNineIsFaster) {
   for (int round = 0; stopped_at.size() < 12 && round < 200; ++round) {
     const window_test::Image paused = x.grab(window);
     testing::press_keys(display_, window, {XK_space});
-    x.grab_when(window, [&](const window_test::Image& s) { return s.w == 0 || s.rgb != paused.rgb; });
+    const auto changed = [&](const window_test::Image& s) { return s.w != 0 && s.rgb != paused.rgb; };
+    ASSERT_TRUE(changed(x.grab_when(window, changed))) << "the window shows no change from the play";
     testing::press_keys(display_, window, {XK_space});
     const int period = save_next(display_, window, here, retrace);
     ASSERT_GE(period, 0) << "no picture saved: " << retrace.error_text();
