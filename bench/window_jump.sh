@@ -17,13 +17,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${RUNS:-10}
 binary=${RETRACE:-build/retrace}
-work=$(mktemp -d)
-trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
-# The server picks a free display number and writes it to the pipe.
-Xvfb -displayfd 4 -screen 0 1024x768x24 -noreset 4>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.05; done
-display=":$(head -n1 "$work/display")"
+source bench/private_xvfb.sh
 printf 'goto end\nwait 0.3\nquit\n' > "$work/jump.commands"
 times=()
 for _ in $(seq "$runs"); do

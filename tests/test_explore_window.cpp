@@ -3,11 +3,15 @@
 // extension, its saved pictures compared with the raw stream.
 #ifdef RETRACE_WINDOW
 #include "tests/test_xvfb_support.h"
+#include "tests/window_test_support.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 
+#include "player/layout.h"
 #include "runtime/show_periods.h"
 
 #include "test_capture_support.h"
@@ -27,22 +31,6 @@ using testing::Retrace;
 using testing::TempDir;
 using testing::XvfbWindow;
 
-// Presses and releases each key in turn, as a keyboard would, with the
-// window focused (there is no window manager to give it focus).
-void press_keys(const std::string& display, unsigned long window, const std::vector<KeySym>& keys) {
-  Display* x = XOpenDisplay(display.c_str());
-  ASSERT_NE(x, nullptr);
-  XSetInputFocus(x, window, RevertToParent, CurrentTime);
-  for (KeySym key : keys) {
-    const KeyCode code = XKeysymToKeycode(x, key);
-    XTestFakeKeyEvent(x, code, True, CurrentTime);
-    XTestFakeKeyEvent(x, code, False, CurrentTime);
-    XSync(x, False);
-    std::this_thread::sleep_for(20ms);
-  }
-  XCloseDisplay(x);
-}
-
 // Waits for a complete PNG at `path`: the name appears first, empty, and
 // the data under it once written.
 testing::PngContents wait_for_png(const std::string& path, Retrace& retrace) {
@@ -58,16 +46,19 @@ testing::PngContents wait_for_png(const std::string& path, Retrace& retrace) {
   return {};
 }
 
-// The name of the first retrace-NNNN.png that appears in `here`, or an empty
-// string when none does in time.
-std::string wait_for_saved(const TempDir& here) {
+// Presses s and waits for the new retrace-NNNN.png (or retrace-NNNN-2.png)
+// it saves in `here`; returns its period, or -1 when none comes.
+int save_next(const std::string& display, unsigned long window, const TempDir& here, Retrace& retrace) {
+  const std::vector<std::string> before = here.names();
+  testing::press_keys(display, window, {XK_s});
   const auto until = std::chrono::steady_clock::now() + testing::prompt_limit;
-  while (std::chrono::steady_clock::now() < until) {
+  while (std::chrono::steady_clock::now() < until && retrace.running()) {
     for (const std::string& name : here.names())
-      if (name.starts_with("retrace-")) return name;
+      if (name.starts_with("retrace-") && std::find(before.begin(), before.end(), name) == before.end())
+        return std::stoi(name.substr(8));
     std::this_thread::sleep_for(20ms);
   }
-  return {};
+  return -1;
 }
 
 // The saved file holds the period's picture exactly: its indices, its colour
@@ -97,16 +88,16 @@ TEST_F(XvfbWindow, ExploreStepsBackSavesExactPicturesAndQuits) {
   const unsigned long window = wait_for_window(retrace);
   ASSERT_NE(window, 0u) << "no window appeared: " << retrace.error_text();
 
-  press_keys(display_, window, {XK_comma, XK_comma, XK_comma, XK_s});
+  testing::press_keys(display_, window, {XK_comma, XK_comma, XK_comma, XK_s});
   expect_period(wait_for_png(here.file("retrace-2997.png"), retrace), stream2997, 2997);
 
-  press_keys(display_, window, {XK_End, XK_Home, XK_s});
+  testing::press_keys(display_, window, {XK_End, XK_Home, XK_s});
   expect_period(wait_for_png(here.file("retrace-0000.png"), retrace), stream0, 0);
   // Saving again never replaces the first file.
-  press_keys(display_, window, {XK_s});
+  testing::press_keys(display_, window, {XK_s});
   expect_period(wait_for_png(here.file("retrace-0000-2.png"), retrace), stream0, 0);
 
-  press_keys(display_, window, {XK_q});
+  testing::press_keys(display_, window, {XK_q});
   ASSERT_TRUE(retrace.wait(testing::prompt_limit)) << "q did not quit";
   EXPECT_EQ(retrace.exit_status(), 0) << retrace.error_text();
   const std::string said = retrace.error_text();
@@ -124,14 +115,14 @@ TEST_F(XvfbWindow, ExploreSaysWhyAPictureCannotBeSavedAndGoesOn) {
   const unsigned long window = wait_for_window(retrace);
   ASSERT_NE(window, 0u) << "no window appeared: " << retrace.error_text();
   std::filesystem::remove(gone);
-  press_keys(display_, window, {XK_s});
+  testing::press_keys(display_, window, {XK_s});
   const auto until = std::chrono::steady_clock::now() + testing::prompt_limit;
   while (retrace.error_text().find("not saved") == std::string::npos && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(20ms);
   EXPECT_NE(retrace.error_text().find("the picture of period 100 was not saved"), std::string::npos)
       << retrace.error_text();
   EXPECT_TRUE(retrace.running()) << "the explorer should go on";
-  press_keys(display_, window, {XK_Escape});
+  testing::press_keys(display_, window, {XK_Escape});
   ASSERT_TRUE(retrace.wait(testing::prompt_limit));
   EXPECT_EQ(retrace.exit_status(), 0);
 }
@@ -193,8 +184,13 @@ TEST_F(XvfbWindow, OnAFrenchLayoutTheTypedFullStopSteps) {
   ASSERT_TRUE(retrace.wait(testing::prompt_limit));
 }
 
-// On a German layout ']' is AltGr+9: it still doubles the speed. Played for
-// a second at 4x, the show moves on some 280 periods, not 70.
+// On a German layout ']' is AltGr+9: it still doubles the speed. Twice from
+// 1x makes 4x, where the play clock moves the show on four periods a tick:
+// every period that playing stops at is the start plus a multiple of four.
+// Played and paused again and again, a dozen periods all on that grid; at 2x
+// as many would be one chance in 4,096, at 1x less. Each pause waits for the
+// window to show that it plays (its mark gone, a message), so that the two
+// keys are not taken at the same moment.
 TEST_F(XvfbWindow, OnAGermanLayoutAltGrNineIsFaster) {
   if (!set_layout(display_, "de")) GTEST_SKIP() << "setxkbmap is not installed (Debian package x11-xkb-utils)";
   TempDir here;
@@ -203,47 +199,79 @@ TEST_F(XvfbWindow, OnAGermanLayoutAltGrNineIsFaster) {
   ASSERT_NE(window, 0u) << "no window appeared: " << retrace.error_text();
   ASSERT_EQ(type_character(display_, window, XK_bracketright), 2) << "on the German layout ']' is AltGr+9";
   ASSERT_EQ(type_character(display_, window, XK_bracketright), 2);
-  press_keys(display_, window, {XK_space});
-  std::this_thread::sleep_for(1000ms);
-  press_keys(display_, window, {XK_space});
-  ASSERT_EQ(type_character(display_, window, XK_s), 0);
-  const std::string saved = wait_for_saved(here);
-  ASSERT_FALSE(saved.empty()) << retrace.error_text();
-  const int period = std::stoi(saved.substr(8, 4));
-  EXPECT_GE(period, 3000 + 200) << "played at 4x for a second: " << saved;
-  press_keys(display_, window, {XK_q});
+  window_test::XConnection x(display_);
+  std::set<int> stopped_at;
+  for (int round = 0; stopped_at.size() < 12 && round < 200; ++round) {
+    const window_test::Image paused = x.grab(window);
+    testing::press_keys(display_, window, {XK_space});
+    const auto changed = [&](const window_test::Image& s) { return s.w != 0 && s.rgb != paused.rgb; };
+    ASSERT_TRUE(changed(x.grab_when(window, changed))) << "the window shows no change from the play";
+    testing::press_keys(display_, window, {XK_space});
+    const int period = save_next(display_, window, here, retrace);
+    ASSERT_GE(period, 0) << "no picture saved: " << retrace.error_text();
+    if (period != 3000) stopped_at.insert(period);
+  }
+  ASSERT_EQ(stopped_at.size(), 12u) << "it did not play";
+  for (int period : stopped_at) EXPECT_EQ((period - 3000) % 4, 0) << "at 4x it stops only every fourth period: " << period;
+  testing::press_keys(display_, window, {XK_q});
   ASSERT_TRUE(retrace.wait(testing::prompt_limit));
 }
 
 // Space held down: the first press plays, the repeats that follow do not
-// pause it again (a hold used to flip at the key-repeat rate).
+// pause it again (a hold used to flip at the key-repeat rate). Seen in the
+// paused mark, which shows while paused: after the hold an i shows the info
+// box, and the picture it is first drawn on has no mark.
 TEST_F(XvfbWindow, HoldingSpacePlaysOnce) {
   TempDir here;
   Retrace retrace({"--explore", "--start", "1"}, env(), here.path().string());
   const unsigned long window = wait_for_window(retrace);
   ASSERT_NE(window, 0u) << "no window appeared: " << retrace.error_text();
+  window_test::XConnection x(display_);
+  using window_test::Image;
+  // The overlays as the player lays them out, with the message the last key
+  // gave (the i: "info on").
+  const auto layout_of = [](const Image& shot, bool paused, bool info) {
+    PlayerState state;
+    state.period = 1;
+    state.last_period = show_last_period;
+    state.paused = state.paused_mark = paused;
+    state.info = info;
+    if (info) state.messages = {"info on"};
+    const PlayerView view{shot.w, shot.h, window_text_unit(shot.h)};
+    return layout_overlays(view, overlay_content(state, 0, {}));
+  };
+  const auto mark_shown = [&](const Image& s, bool info) {
+    return s.w != 0 && window_test::text_box_drawn(s, layout_of(s, true, info).paused_mark);
+  };
+  ASSERT_TRUE(mark_shown(x.grab_when(window, [&](const Image& s) { return mark_shown(s, false); }), false))
+      << "no paused mark at first";
   {
-    Display* x = XOpenDisplay(display_.c_str());
-    ASSERT_NE(x, nullptr);
-    XSetInputFocus(x, window, RevertToParent, CurrentTime);
-    const KeyCode space = XKeysymToKeycode(x, XK_space);
+    Display* d = XOpenDisplay(display_.c_str());
+    ASSERT_NE(d, nullptr);
+    XSetInputFocus(d, window, RevertToParent, CurrentTime);
+    const KeyCode space = XKeysymToKeycode(d, XK_space);
     // Presses without releases, as a held key repeats: an even number, so a
     // toggle on every repeat would end paused where it began.
     for (int i = 0; i < 30; ++i) {
-      XTestFakeKeyEvent(x, space, True, CurrentTime);
-      XSync(x, False);
+      XTestFakeKeyEvent(d, space, True, CurrentTime);
+      XSync(d, False);
       std::this_thread::sleep_for(33ms);
     }
-    XTestFakeKeyEvent(x, space, False, CurrentTime);
-    XSync(x, False);
-    XCloseDisplay(x);
+    XTestFakeKeyEvent(d, space, False, CurrentTime);
+    XSync(d, False);
+    XCloseDisplay(d);
   }
-  std::this_thread::sleep_for(500ms);
-  press_keys(display_, window, {XK_space, XK_s});
-  const std::string saved = wait_for_saved(here);
-  ASSERT_FALSE(saved.empty()) << retrace.error_text();
-  EXPECT_GE(std::stoi(saved.substr(8, 4)), 1 + 70) << "a 1.5 s hold and wait should have played on: " << saved;
-  press_keys(display_, window, {XK_q});
+  testing::press_keys(display_, window, {XK_i});
+  const auto info_shown = [&](const Image& s) {
+    return s.w != 0 && (window_test::text_box_drawn(s, layout_of(s, false, true).info) ||
+                        window_test::text_box_drawn(s, layout_of(s, true, true).info));
+  };
+  const Image shot = x.grab_when(window, info_shown);
+  ASSERT_TRUE(info_shown(shot)) << "no info box";
+  ASSERT_FALSE(overlap(layout_of(shot, false, true).info.box, layout_of(shot, true, true).paused_mark.box))
+      << "the info box would cover where the mark goes";
+  EXPECT_FALSE(mark_shown(shot, true)) << "the hold left it paused";
+  testing::press_keys(display_, window, {XK_q});
   ASSERT_TRUE(retrace.wait(testing::prompt_limit));
 }
 
@@ -253,10 +281,12 @@ TEST_F(XvfbWindow, EscClosesTheInspectorBeforeItQuits) {
   Retrace retrace({"--explore", "--start", "100"}, env(), here.path().string());
   const unsigned long window = wait_for_window(retrace);
   ASSERT_NE(window, 0u) << "no window appeared: " << retrace.error_text();
-  press_keys(display_, window, {XK_Tab, XK_Escape});
-  std::this_thread::sleep_for(500ms);
-  EXPECT_TRUE(retrace.running()) << "Esc with the inspector open quit";
-  press_keys(display_, window, {XK_Escape});
+  // The keys are taken in order: the picture the s saves after the Esc comes
+  // only if that Esc did not quit.
+  testing::press_keys(display_, window, {XK_Tab, XK_Escape, XK_s});
+  ASSERT_TRUE(wait_for_png(here.file("retrace-0100.png"), retrace).ok) << "Esc with the inspector open quit";
+  EXPECT_TRUE(retrace.running());
+  testing::press_keys(display_, window, {XK_Escape});
   ASSERT_TRUE(retrace.wait(testing::prompt_limit)) << "Esc from the plain view did not quit";
   EXPECT_EQ(retrace.exit_status(), 0);
 }

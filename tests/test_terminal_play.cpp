@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "platform/colours.h"
@@ -70,13 +72,10 @@ struct ShowInPane {
 
 bool have_tmux() { return testing::have_program("tmux"); }
 
-TEST(TerminalPlay, TheWhiteFlashIsWhiteInEveryCellAndFollowsTheTerminalsSize) {
-  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed (scripts/deps test)";
-  // Period 2438 (timeline frame 3): every pixel colour 0, white, the message
-  // white on white too. A key at 2438 ends the show with it; --keep-open
-  // keeps it on the screen.
-  ShowInPane run("--terminal=blocks --key-at 2438 --keep-open");
-  ASSERT_TRUE(run.started());
+// Period 2438 (timeline frame 3): every pixel colour 0, white, the message
+// white on white too. A key at 2438 ends the show with it; --keep-open
+// keeps it on the screen.
+void the_white_flash_is_white_in_every_cell_and_follows_the_terminals_size(ShowInPane& run) {
   EXPECT_TRUE(run.all_cells(white, 60s)) << "not every cell became white";
   run.pane->resize(200, 61);
   EXPECT_TRUE(run.all_cells(white, 5s)) << "not every cell white after the terminal grew to 200x61";
@@ -87,12 +86,9 @@ TEST(TerminalPlay, TheWhiteFlashIsWhiteInEveryCellAndFollowsTheTerminalsSize) {
   EXPECT_EQ(run.finished(), 0);
 }
 
-TEST(TerminalPlay, TheFirstFlashIsWhiteAroundItsGreyMessage) {
-  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed (scripts/deps test)";
-  // Period 2437 (timeline frame 2): all white but the message in grey 55,
-  // which lies in the bottom band of the picture (rows 160 and below).
-  ShowInPane run("--terminal --key-at 2437 --keep-open");
-  ASSERT_TRUE(run.started());
+// Period 2437 (timeline frame 2): all white but the message in grey 55,
+// which lies in the bottom band of the picture (rows 160 and below).
+void the_first_flash_is_white_around_its_grey_message(ShowInPane& run) {
   const Rgb grey{level_to_8bit(55), level_to_8bit(55), level_to_8bit(55)};
   bool grey_seen = false, top_white = false;
   testing::wait_for(
@@ -122,13 +118,10 @@ TEST(TerminalPlay, TheFirstFlashIsWhiteAroundItsGreyMessage) {
 
 double light(const Rgb& c) { return 0.299 * c.r + 0.587 * c.g + 0.114 * c.b; }
 
-TEST(TerminalPlay, TheBootScreensCellsHaveThePicturesMeanLight) {
-  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed (scripts/deps test)";
-  // A key at period 0 ends the show at the first poll, timeline frame 1:
-  // period 2436, which shows the finished boot screen.
+// A key at period 0 ends the show at the first poll, timeline frame 1:
+// period 2436, the finished boot screen with its top 20 picture rows cleared.
+void the_boot_screens_cells_have_the_pictures_mean_light(ShowInPane& run) {
   constexpr std::uint32_t period = 2436;
-  ShowInPane run("--terminal=blocks --key-at 0 --keep-open");
-  ASSERT_TRUE(run.started());
   SeekEngine engine({0});
   ASSERT_EQ(engine.last_period(), period);
   const PeriodPicture& picture = engine.seek(period);
@@ -138,18 +131,23 @@ TEST(TerminalPlay, TheBootScreensCellsHaveThePicturesMeanLight) {
   for (std::uint8_t p : picture.pixels) expected += light(Rgb{palette[p * 3], palette[p * 3 + 1], palette[p * 3 + 2]});
   expected /= static_cast<double>(picture.pixels.size());
   ASSERT_GT(expected, 5.0) << "the boot screen has text to measure";
+  ASSERT_TRUE(std::all_of(picture.pixels.begin(), picture.pixels.begin() + 20 * 320, [](std::uint8_t p) { return p == 0; }));
+  const Rgb black{palette[0], palette[1], palette[2]};
   // The picture's half cells: 160x100 square half cells hold a 4:3 picture
   // 100 tall and 133 wide (4/3 of 100), 13 from the left.
   const ScreenRect rect = letterbox_rect(160, 100);
   ASSERT_EQ(rect, (ScreenRect{13, 0, 133, 100}));
+  // Every boot screen before it has text in its top rows, or none at all:
+  // the top cleared and the light of the text below is this period's.
   double measured = 0;
-  // The boot screen's last text comes at its last period; the show has
-  // ended once the screen no longer changes.
-  std::this_thread::sleep_for(std::chrono::milliseconds(period * 1000 / 70));
+  bool top_cleared = false;
   EXPECT_TRUE(testing::wait_for(
       [&] {
         const CellGrid grid = run.pane->cells();
         if (grid.rows < 50) return false;
+        top_cleared = true;
+        for (int row = 0; row < 5; ++row)  // half cells 0-9: picture rows 0-19
+          for (int x = rect.x; x < rect.x + rect.w; ++x) top_cleared = top_cleared && grid.at(x, row) == Cell{black, black};
         measured = 0;
         for (int y = rect.y; y < rect.y + rect.h; ++y)
           for (int x = rect.x; x < rect.x + rect.w; ++x) {
@@ -157,12 +155,41 @@ TEST(TerminalPlay, TheBootScreensCellsHaveThePicturesMeanLight) {
             measured += light(y % 2 ? c.bottom : c.top);
           }
         measured /= rect.w * rect.h;
-        return std::abs(measured - expected) <= 0.03 * expected;
+        return top_cleared && std::abs(measured - expected) <= 0.03 * expected;
       },
-      20s))
-      << "the cells' mean light " << measured << ", the picture's " << expected;
+      60s))
+      << "the top rows " << (top_cleared ? "cleared" : "not cleared") << "; the cells' mean light " << measured
+      << ", the picture's " << expected;
   run.pane->keys("q");
   EXPECT_EQ(run.finished(), 0);
+}
+
+// A key at 2436 ends the show at its first timeline frame; without
+// --keep-open the program then ends and gives the terminal back.
+void the_end_of_the_show_gives_the_terminal_back(ShowInPane& run) { EXPECT_EQ(run.finished(60s), 0); }
+
+// These need the timeline's first frames, which come after the boot
+// sequence's 35 s in real time: each in a pane of its own, all started
+// together, so that the boot is waited for once.
+TEST(TerminalPlay, TheFirstFramesAfterTheBootShowInTheirCellsAndTheEndGivesTheTerminalBack) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed (scripts/deps test)";
+  struct AfterBoot {
+    const char* args;
+    void (*check)(ShowInPane&);
+  };
+  const AfterBoot runs[] = {
+      {"--terminal=blocks --key-at 0 --keep-open", the_boot_screens_cells_have_the_pictures_mean_light},
+      {"--terminal --key-at 2437 --keep-open", the_first_flash_is_white_around_its_grey_message},
+      {"--terminal=blocks --key-at 2438 --keep-open", the_white_flash_is_white_in_every_cell_and_follows_the_terminals_size},
+      {"--terminal --key-at 2436", the_end_of_the_show_gives_the_terminal_back},
+  };
+  std::vector<std::unique_ptr<ShowInPane>> panes;
+  for (const AfterBoot& run : runs) panes.push_back(std::make_unique<ShowInPane>(run.args));
+  for (std::size_t i = 0; i < panes.size(); ++i) {
+    SCOPED_TRACE(runs[i].args);
+    EXPECT_TRUE(panes[i]->started());
+    runs[i].check(*panes[i]);
+  }
 }
 
 struct WayOut {
@@ -251,14 +278,6 @@ TEST(TerminalPlay, StatsNameTheBlocksWhereTheyStoodIn) {
     EXPECT_NE(err.find("\nterminal: " + named + ": "), std::string::npos) << err;
     EXPECT_NE(err.find("retrace: drew blocks in place of " + drawing + ": " + no_room + "\n"), std::string::npos) << err;
   }
-}
-
-TEST(TerminalPlay, TheEndOfTheShowGivesTheTerminalBack) {
-  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed (scripts/deps test)";
-  // A key at 2436 ends the show at its first timeline frame, 35 s in.
-  ShowInPane run("--terminal --key-at 2436");
-  ASSERT_TRUE(run.started());
-  EXPECT_EQ(run.finished(60s), 0);
 }
 
 TEST(TerminalPlay, WithoutATerminalSaysSoInOneLine) {

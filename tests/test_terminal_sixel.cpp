@@ -19,6 +19,9 @@
 #include "terminal_test_support.h"
 #include "tests/window_test_support.h"
 
+// Last: Xlib's macros clash with names above.
+#include <X11/keysym.h>
+
 namespace retrace {
 namespace {
 
@@ -26,24 +29,30 @@ using namespace std::chrono_literals;
 using window_test::Image;
 using window_test::XConnection;
 
-// Where `picture` (indices and palette, at the given size) lies in `shot`,
-// every pixel within `tolerance` of its colour: the top-left corner, or
-// (-1, -1) if nowhere.
+// Whether `picture` (indices and palette, at the given size) lies in `shot`
+// with its top-left corner at `at`, every `step`th pixel within `tolerance`
+// of its colour.
+bool shown_at(const Image& shot, const testing::PngContents& picture, std::pair<int, int> at, int tolerance,
+              int step = 1) {
+  const int w = static_cast<int>(picture.width), h = static_cast<int>(picture.height);
+  if (at.first < 0 || at.second < 0 || at.first + w > shot.w || at.second + h > shot.h) return false;
+  for (int y = 0; y < h; y += step)
+    for (int x = (y * 7) % step; x < w; x += step) {
+      const std::uint8_t* want = picture.palette.data() + 3 * picture.indices[static_cast<std::size_t>(y * w + x)];
+      const std::uint8_t* got = shot.at(at.first + x, at.second + y);
+      for (int c = 0; c < 3; ++c)
+        if (std::abs(int(want[c]) - int(got[c])) > tolerance) return false;
+    }
+  return true;
+}
+
+// Where `picture` lies in `shot`, every pixel within `tolerance` of its
+// colour: the top-left corner, or (-1, -1) if nowhere.
 std::pair<int, int> find_picture(const Image& shot, const testing::PngContents& picture, int tolerance) {
   const int w = static_cast<int>(picture.width), h = static_cast<int>(picture.height);
-  const auto matches = [&](int ox, int oy, int step) {
-    for (int y = 0; y < h; y += step)
-      for (int x = (y * 7) % step; x < w; x += step) {
-        const std::uint8_t* want = picture.palette.data() + 3 * picture.indices[static_cast<std::size_t>(y * w + x)];
-        const std::uint8_t* got = shot.at(ox + x, oy + y);
-        for (int c = 0; c < 3; ++c)
-          if (std::abs(int(want[c]) - int(got[c])) > tolerance) return false;
-      }
-    return true;
-  };
   for (int oy = 0; oy + h <= shot.h; ++oy)
     for (int ox = 0; ox + w <= shot.w; ++ox)
-      if (matches(ox, oy, 13) && matches(ox, oy, 1)) return {ox, oy};
+      if (shown_at(shot, picture, {ox, oy}, tolerance, 13) && shown_at(shot, picture, {ox, oy}, tolerance)) return {ox, oy};
   return {-1, -1};
 }
 
@@ -98,10 +107,10 @@ TEST(TerminalSixel, ExploreModesTextLeavesThePictureWholeWhenItGoes) {
   testing::Xvfb server(1280, 1024);
   ASSERT_TRUE(server.running());
   testing::TempDir dir;
-  // The info box and the help over the picture, then gone again.
-  std::ofstream(dir.file("script.commands")) << "info on\nhelp on\nwait 0.5\ninfo off\nhelp off\n";
+  // Without the paused mark, so that the picture shows whole at first.
   const pid_t xterm = start_xterm(server, "retrace-explore",
-                                  {"--terminal", "--explore", "--start", "2700", "--commands", dir.file("script.commands")});
+                                  {"--terminal", "--explore", "--start", "2700", "--commands",
+                                   RETRACE_SOURCE_DIR "/tests/fixtures/no-osd.commands"});
   XConnection x(server.display());
   unsigned long window = 0;
   EXPECT_TRUE(testing::wait_for([&] { return (window = x.find_window("retrace-explore")) != 0; }, 20s));
@@ -109,16 +118,25 @@ TEST(TerminalSixel, ExploreModesTextLeavesThePictureWholeWhenItGoes) {
   Image shot;
   std::pair<int, int> at{-1, -1};
   int scale = 0;
-  std::this_thread::sleep_for(1s);
   testing::wait_for(
       [&] {
         shot = x.grab(window);
         return (scale = largest_shown(shot, pictures, at)) != 0;
       },
       20s);
+  ASSERT_GE(scale, 2) << "the picture of period 2700 is not whole at the start";
+  const testing::PngContents& picture = pictures[static_cast<std::size_t>(scale - 1)];
+  // The information box and the help over the picture (i, F1), then gone
+  // again (the same keys).
+  const auto text_shown = [&](bool shown) {
+    return testing::wait_for([&] { return shown_at(x.grab(window), picture, at, 3) != shown; }, 20s);
+  };
+  testing::press_keys(server.display(), window, {XK_i, XK_F1});
+  EXPECT_TRUE(text_shown(true)) << "no text came over the picture";
+  testing::press_keys(server.display(), window, {XK_i, XK_F1});
+  EXPECT_TRUE(text_shown(false)) << "the picture of period 2700 is not whole once the text has gone";
   kill(xterm, SIGTERM);
   waitpid(xterm, nullptr, 0);
-  EXPECT_GE(scale, 2) << "the picture of period 2700 is not whole once the text has gone";
 }
 
 TEST(TerminalSixel, XtermAsAVt340ShowsTheExactPictureScaledByAWholeNumber) {
@@ -139,13 +157,14 @@ TEST(TerminalSixel, XtermAsAVt340ShowsTheExactPictureScaledByAWholeNumber) {
   Image shot;
   int found_scale = 0;
   std::pair<int, int> at{-1, -1};
-  std::this_thread::sleep_for(35s);  // the boot sequence
+  // No picture of the boot sequence is this one: the timeline's first frame
+  // clears the rows where the boot's first lines are. It comes 35 s in.
   testing::wait_for(
       [&] {
         shot = x.grab(window);
         return (found_scale = largest_shown(shot, pictures, at)) != 0;
       },
-      30s);
+      90s);
   kill(xterm, SIGTERM);
   waitpid(xterm, nullptr, 0);
   ASSERT_NE(found_scale, 0) << "the terminal (" << shot.w << "x" << shot.h

@@ -14,6 +14,7 @@
 #include "platform/screen_geometry.h"
 #include "platform/screen_look.h"
 #include "player/layout.h"
+#include "player/osd.h"
 #include "runtime/show_periods.h"
 #include "test_capture_support.h"
 #include "tests/window_test_support.h"
@@ -54,17 +55,11 @@ std::vector<std::string> explore_at(std::uint32_t period, const char* look, bool
 }
 
 // Screenshots until `done` says one shows what it should (explore mode
-// draws its first picture soon after the window opens), or 20 s; the last.
+// draws its first picture soon after the window opens), or the limit; the
+// last.
 template <class Done>
 Image screenshot_when(XConnection& x, unsigned long window, testing::Retrace& retrace, Done&& done) {
-  Image shot;
-  const auto until = Clock::now() + 20s;
-  while (retrace.running() && Clock::now() < until) {
-    std::this_thread::sleep_for(100ms);
-    shot = x.grab(window);
-    if (shot.w != 0 && done(shot)) break;
-  }
-  return shot;
+  return x.grab_when(window, [&](const Image& s) { return !retrace.running() || (s.w != 0 && done(s)); });
 }
 
 // Whether a screenshot shows `picture`'s lit pixels, and only those, at the
@@ -420,7 +415,11 @@ TEST_P(Overlays, AreBlendedInOrderOneToOneAndUploadedOnlyWhenChanged) {
   XConnection x(server.display());
   const unsigned long window = x.find_window("retrace");
   ASSERT_NE(window, 0u);
-  const Image shot = x.grab(window);
+  // Drawn once the server shows red's first pixel.
+  const auto red_at = [](const Image& s, int px, int py) {
+    return s.w > px && s.at(px, py)[0] >= 254 && s.at(px, py)[1] <= 1 && s.at(px, py)[2] <= 1;
+  };
+  const Image shot = x.grab_when(window, [&](const Image& s) { return red_at(s, 10, 20); });
   ASSERT_EQ(shot.w, report.w);
   const auto expect_colour = [&](int px, int py, int r, int g, int b, const char* what) {
     const std::uint8_t* c = shot.at(px, py);
@@ -448,7 +447,8 @@ TEST_P(Overlays, AreBlendedInOrderOneToOneAndUploadedOnlyWhenChanged) {
   } else {
     // The processor blends them into the surface at every draw: no textures.
     EXPECT_EQ(report.uploads_changed, 0u);
-    const Image after = x.grab(window);
+    // Drawn once red has gone from under green.
+    const Image after = x.grab_when(window, [&](const Image& s) { return s.w > 49 && s.at(49, 49)[0] < 64; });
     ASSERT_EQ(after.w, report.w);
     const std::uint8_t* c = after.at(49, 49);
     EXPECT_NEAR(c[1], 255, 1) << "green, now opaque, over red";
@@ -637,8 +637,11 @@ TEST(WindowOverlays, ThePausedMarkAndAMessageAreWhereTheLayoutSays) {
   if (!server.running()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
   testing::TempDir here;
   {
+    // Says "look crt" again before each message goes, for longer than the
+    // test looks: the message is up whenever the first picture comes.
     std::ofstream script(here.file("say.commands"));
-    script << "look crt\nwait 30\n";  // says "look crt" for a moment, then nothing for a long time
+    const auto again = std::chrono::duration<double>(Osd::message_time).count() / 2;
+    for (int i = 0; i < 200; ++i) script << "look crt\nwait " << again << "\n";
   }
   testing::Retrace retrace({"--explore", "--start", "100", "--commands", here.file("say.commands")},
                            on_server(server));
@@ -654,16 +657,7 @@ TEST(WindowOverlays, ThePausedMarkAndAMessageAreWhereTheLayoutSays) {
     const PlayerView view{s.w, s.h, window_text_unit(s.h)};
     const OverlayLayout layout = layout_overlays(view, overlay_content(state, 0, {}));
     if (!layout.has_paused_mark || !layout.has_messages) return false;
-    // A box's padding is its own colour; its text's pixels are light.
-    for (const TextBox* t : {&layout.paused_mark, &layout.messages}) {
-      const std::uint8_t* corner = s.at(t->box.x + 1, t->box.y + 1);
-      if (corner[0] != 0x18 || corner[1] != 0x18 || corner[2] != 0x18) return false;
-      int light = 0;
-      for (int y = t->box.y; y < t->box.y + t->box.h; ++y)
-        for (int xx = t->box.x; xx < t->box.x + t->box.w; ++xx) light += s.at(xx, y)[0] == 0xF0;
-      if (light < 20) return false;
-    }
-    return true;
+    return text_box_drawn(s, layout.paused_mark) && text_box_drawn(s, layout.messages);
   };
   const Image shot = screenshot_when(x, window, retrace, shows);
   EXPECT_TRUE(shows(shot)) << "no paused mark and message where the layout puts them";

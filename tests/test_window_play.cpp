@@ -6,7 +6,11 @@
 
 #include "window/sdl_window.h"
 
+#include <sys/syscall.h>
+
 #include <algorithm>
+#include <fstream>
+#include <memory>
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -82,16 +86,20 @@ TEST(WindowPlay, WaylandIsTriedOnlyWhereACompositorCouldBeReached) {
   }
 }
 
+// A key scheduled during the boot sequence ends the show after the first
+// timeline frame, 35 s in: the one wait for the boot in real time that the
+// window's tests make, the two windows side by side.
 TEST_F(XvfbWindow, AScheduledKeyEndsTheShowWithStatusZero) {
   const std::vector<std::vector<std::string>> runs = {
       {"--key-at", "10"},
       {"--fullscreen", "--key-at", "0"},
   };
-  for (const auto& args : runs) {
-    SCOPED_TRACE(args.front());
-    Retrace retrace(args, env());
-    ASSERT_TRUE(retrace.wait(show_limit)) << "the show did not end";
-    EXPECT_EQ(retrace.exit_status(), 0) << retrace.error_text();
+  std::vector<std::unique_ptr<Retrace>> started;
+  for (const auto& args : runs) started.push_back(std::make_unique<Retrace>(args, env()));
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    SCOPED_TRACE(runs[i].front());
+    ASSERT_TRUE(started[i]->wait(show_limit)) << "the show did not end";
+    EXPECT_EQ(started[i]->exit_status(), 0) << started[i]->error_text();
   }
 }
 
@@ -122,6 +130,25 @@ TEST_F(XvfbWindow, OpensWithNoWaylandAroundAndSaysNothing) {
   ASSERT_TRUE(retrace.wait(prompt_limit)) << "the window stayed";
   EXPECT_EQ(retrace.exit_status(), 0);
   EXPECT_EQ(retrace.error_text(), "");
+}
+
+// Waits until thread `tid` of this process sleeps in poll(), as SDL's wait
+// for events does; false if it does not within the limit.
+bool sleeps_in_poll(pid_t tid) {
+  const std::string path = "/proc/self/task/" + std::to_string(tid) + "/syscall";
+  const auto until = testing::Clock::now() + prompt_limit;
+  while (testing::Clock::now() < until) {
+    std::ifstream in(path);
+    long call = -1;
+    if (in >> call) {
+#ifdef SYS_poll
+      if (call == SYS_poll) return true;
+#endif
+      if (call == SYS_ppoll) return true;
+    }
+    std::this_thread::sleep_for(1ms);
+  }
+  return false;
 }
 
 // What the handler before the window was given, in the child below.
@@ -178,12 +205,14 @@ TEST_F(XvfbWindow, AWakeThatArrivesAfterItsWindowIsGoneIsNoError) {
       SDL_Event event;
       while (SDL_PollEvent(&event) == 1) {
       }
+      const pid_t waiting = gettid();
       std::thread holder([&] {
         Display* h = XOpenDisplay(display_.c_str());
         if (h == nullptr) _exit(5);
         XGrabServer(h);
         XSync(h, False);
-        std::this_thread::sleep_for(300ms);  // the main thread is waiting by now
+        // SDL sends its wake only to a thread that waits already.
+        if (!sleeps_in_poll(waiting)) _exit(6);
         SDL_Event wake{};
         wake.type = SDL_USEREVENT;
         SDL_PushEvent(&wake);

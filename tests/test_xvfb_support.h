@@ -27,6 +27,7 @@
 
 // Last: Xlib's macros (None, Status, ...) would clash with names above.
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 extern char** environ;
 
@@ -162,6 +163,22 @@ constexpr auto slow_build_factor = 1;
 #endif
 constexpr auto show_limit = 120s * slow_build_factor;  // the boot sequence alone plays for 35 s
 constexpr auto prompt_limit = 20s * slow_build_factor;
+
+// Presses and releases each key in turn, as a keyboard would, with `window`
+// focused (there is no window manager to give it focus).
+inline void press_keys(const std::string& display, unsigned long window, const std::vector<KeySym>& keys) {
+  Display* x = XOpenDisplay(display.c_str());
+  ASSERT_NE(x, nullptr);
+  XSetInputFocus(x, window, RevertToParent, CurrentTime);
+  for (KeySym key : keys) {
+    const KeyCode code = XKeysymToKeycode(x, key);
+    XTestFakeKeyEvent(x, code, True, CurrentTime);
+    XTestFakeKeyEvent(x, code, False, CurrentTime);
+    XSync(x, False);
+    std::this_thread::sleep_for(20ms);
+  }
+  XCloseDisplay(x);
+}
 
 // A private X server on a display number it picks itself, gone with the
 // object (or with the test process).

@@ -22,6 +22,7 @@
 
 #include "platform/colours.h"
 #include "platform/headless.h"
+#include "player/layout.h"
 #include "runtime/show.h"
 #include "tests/test_xvfb_support.h"
 
@@ -115,6 +116,20 @@ class XConnection {
     return image;
   }
 
+  // Screenshots until `done` says one shows what it should (an empty one
+  // where the window is gone), or the limit; the last.
+  template <class Done>
+  Image grab_when(unsigned long window, Done&& done) {
+    Image shot;
+    const auto until = Clock::now() + testing::prompt_limit;
+    do {
+      shot = grab(window);
+      if (done(shot)) break;
+      std::this_thread::sleep_for(50ms);
+    } while (Clock::now() < until);
+    return shot;
+  }
+
   bool connected() const { return x_ != nullptr; }
 
   // Every top-level window, its name and whether it is mapped: for the
@@ -143,9 +158,21 @@ class XConnection {
   Display* x_;
 };
 
-// Waits until `retrace` shows its window; 0 if it does not within 20 s.
+// Whether `shot` shows the overlay box `t` where the player's layout puts it:
+// its padding in the box colour, its text's pixels light.
+inline bool text_box_drawn(const Image& shot, const TextBox& t) {
+  if (t.box.x < 0 || t.box.y < 0 || t.box.x + t.box.w > shot.w || t.box.y + t.box.h > shot.h) return false;
+  const std::uint8_t* corner = shot.at(t.box.x + 1, t.box.y + 1);
+  if (corner[0] != 0x18 || corner[1] != 0x18 || corner[2] != 0x18) return false;
+  int light = 0;
+  for (int y = t.box.y; y < t.box.y + t.box.h; ++y)
+    for (int x = t.box.x; x < t.box.x + t.box.w; ++x) light += shot.at(x, y)[0] == 0xF0;
+  return light >= 20;
+}
+
+// Waits until `retrace` shows its window; 0 if it does not in time.
 inline unsigned long wait_for_window(XConnection& x, testing::Retrace& retrace) {
-  const auto until = Clock::now() + 20s;
+  const auto until = Clock::now() + testing::prompt_limit;
   while (retrace.running() && Clock::now() < until) {
     if (const unsigned long w = x.find_window("retrace"); w != 0) return w;
     std::this_thread::sleep_for(20ms);
