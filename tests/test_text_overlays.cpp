@@ -28,7 +28,7 @@ std::string row_text(const CellGrid& grid, int row) {
 TEST(TextOverlays, TheInfoBoxsLinesAreTextOnWholeCellsInOrder) {
   CellGrid grid = picture_grid(100, 30);
   OverlayContent content;
-  content.info = {"period  2700 / 5955", "time    0:38.57 / 1:25.07"};
+  content.info = {{"period  2700 / 5955"}, {"time    0:38.57 / 1:25.07"}};
   PlayerState state;
   state.info = true;
   const OverlayLayout layout = layout_overlays(cell_player_view(100, 30), content);
@@ -44,23 +44,30 @@ TEST(TextOverlays, TheInfoBoxsLinesAreTextOnWholeCellsInOrder) {
   EXPECT_EQ(grid.at(99, 29), (Cell{picture_colour, picture_colour}));
 }
 
-TEST(TextOverlays, TheBarIsOnTheBottomLineWithTheMarkerAtTheShownPeriod) {
-  for (std::uint32_t period : {0u, 2978u, 5955u}) {
+// The bar on the bottom two lines: its text where the shown period is on
+// the first (where the window draws it too, from the track's start), the
+// track with the marker on the last; the line above is the picture's.
+TEST(TextOverlays, TheBarIsOnTheBottomLinesWithItsTextAndTheMarkerAtTheShownPeriod) {
+  struct Case {
+    std::uint32_t period;
+    std::string text;
+  };
+  const Case cases[] = {{0, "0:00.00  0  boot screen"}, {2978, "0:42.54  2978  sine warp"}, {5955, "1:25.07  5955  closing logo"}};
+  for (const Case& c : cases) {
     CellGrid grid = picture_grid(160, 50);
-    OverlayContent content;
-    content.bar = true;
     PlayerState state;
     state.bar = true;
-    state.period = period;
+    state.period = c.period;
     state.last_period = 5955;
-    const OverlayLayout layout = layout_overlays(cell_player_view(160, 50), content);
+    const OverlayLayout layout = layout_overlays(cell_player_view(160, 50), overlay_content(state, 0, {}));
     ASSERT_TRUE(layout.has_bar);
     draw_text_overlays(layout, state, grid);
     // The track runs from the second cell to the last but one: the marker's
     // cell is the period's share of its 1,264 pixels, 8 to a cell.
-    const int marker = (8 + static_cast<int>(period * 1264 / 5955)) / 8;
-    EXPECT_EQ(grid.at(std::min(marker, 158), 49).text, U'\u25CF') << "period " << period;
-    for (int col = 0; col < 160; ++col) EXPECT_EQ(grid.at(col, 48), (Cell{picture_colour, picture_colour}));
+    const int marker = (8 + static_cast<int>(c.period * 1264 / 5955)) / 8;
+    EXPECT_EQ(grid.at(std::min(marker, 158), 49).text, U'\u25CF') << "period " << c.period;
+    EXPECT_EQ(row_text(grid, 48).substr(1, c.text.size() + 1), c.text + " ") << "period " << c.period;
+    for (int col = 0; col < 160; ++col) EXPECT_EQ(grid.at(col, 47), (Cell{picture_colour, picture_colour}));
   }
 }
 

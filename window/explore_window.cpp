@@ -396,7 +396,7 @@ void Explorer::update_overlays(Clock::time_point now) {
   PlayerState state;
   {
     std::lock_guard lock(shared_.mutex);
-    shared_.player->set_view({width, height, window_text_unit(height)});
+    shared_.player->set_view({width, height, text_unit(width, height), window_.picture_rect()});
     state = shared_.player->state(now);
   }
   if (width != drawn_w_ || height != drawn_h_ || !(state == drawn_state_)) stale_ = true;
@@ -409,7 +409,7 @@ void Explorer::update_overlays(Clock::time_point now) {
   // The overlays show the picture on the screen, not the one the transport
   // has already moved on to.
   state.period = picture_.period;
-  const PlayerView view{width, height, window_text_unit(height)};
+  const PlayerView view{width, height, text_unit(width, height), window_.picture_rect()};
   const PageRoles roles = has_pages_ ? pages_->roles : PageRoles{};
   const OverlayLayout layout = layout_overlays(view, overlay_content(state, picture_.frame, roles));
   draw_overlays(layout, state, picture_, has_pages_ ? pages_.get() : nullptr, pieces_);
