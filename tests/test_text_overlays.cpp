@@ -1,6 +1,7 @@
 // The player's overlays as text in the terminal's cells: the boxes' lines
-// on whole cells in order, the rest of the picture left as it was, and the
-// timeline bar on the bottom line with the shown period's marker.
+// on whole cells in order, the rest of the picture left as it was, the
+// timeline bar on the bottom lines with its text and the shown period's
+// marker, and the help in pages.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -69,6 +70,34 @@ TEST(TextOverlays, TheBarIsOnTheBottomLinesWithItsTextAndTheMarkerAtTheShownPeri
     EXPECT_EQ(row_text(grid, 48).substr(1, c.text.size() + 1), c.text + " ") << "period " << c.period;
     for (int col = 0; col < 160; ++col) EXPECT_EQ(grid.at(col, 47), (Cell{picture_colour, picture_colour}));
   }
+}
+
+// At 80x25 the help takes two pages, as the window's does where it does not
+// fit: every key is on one of them, and each page's last line says which
+// it is and that h turns it.
+TEST(TextOverlays, TheHelpPagesAt80x25WithEveryKeyOnAPage) {
+  const PlayerView view = cell_player_view(80, 25);
+  const int pages = help_page_count(view);
+  ASSERT_EQ(pages, 2) << "31 lines and more do not fit 25 rows";
+  std::string all = "\n";
+  for (int page = 0; page < pages; ++page) {
+    CellGrid grid = picture_grid(80, 25);
+    PlayerState state;
+    state.help = true;
+    state.help_page = page;
+    state.last_period = 5955;
+    const OverlayLayout layout = layout_overlays(view, overlay_content(state, 0, {}));
+    ASSERT_TRUE(layout.has_help);
+    draw_text_overlays(layout, state, grid);
+    int sign = -1;
+    for (int row = 0; row < grid.rows; ++row) {
+      all += row_text(grid, row) + "\n";
+      if (row_text(grid, row).find("page " + std::to_string(page + 1) + "/2, h: ") != std::string::npos) sign = row;
+    }
+    EXPECT_GE(sign, 0) << "page " << page + 1 << " does not say which it is";
+  }
+  for (const HelpLine& h : help_lines())
+    EXPECT_NE(all.find("\n" + h.keys + "  "), std::string::npos) << h.keys << " is on no page";
 }
 
 }  // namespace
