@@ -26,7 +26,8 @@ Player::Player(std::uint32_t last_period, std::uint32_t start, bool paused, Look
 void Player::set_view(const PlayerView& view) {
   view_ = view;
   view_.unit = std::max(view_.unit, 1);
-  help_page_ = std::min(help_page_, help_page_count(view_) - 1);
+  // A view with fewer help pages keeps the page shown within them.
+  if (help_page_ > 0) help_page_ = std::min(help_page_, help_page_count(view_) - 1);
 }
 
 // The bar says where a seek went (time, period, section): a message saying
