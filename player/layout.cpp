@@ -459,7 +459,8 @@ OverlayLayout layout_overlays(const PlayerView& view, const OverlayContent& cont
   // paused mark on the right, or below when the two do not fit side by side.
   int top = m;
   TextBox mark;
-  if (content.paused_mark) mark = text_box({fitted({paused_text}, static_cast<std::size_t>(columns))}, 0, 0, unit);
+  const std::string paused = fitted({paused_text}, static_cast<std::size_t>(std::max(columns, 0)));
+  if (content.paused_mark && !paused.empty()) mark = text_box({paused}, 0, 0, unit);
   if (help) {
     const HelpPlan plan = plan_help(view, content.help);
     const int pages = static_cast<int>(plan.help.pages.size());
