@@ -147,9 +147,11 @@ bool SdlWindow::open_window(bool fullscreen, std::string& error) {
   if (driver != nullptr && std::strcmp(driver, "x11") == 0) {
     handler_before_window = XSetIOErrorHandler(on_display_lost);
     display_lost_handler_set = true;
-    // X's own events, for the keys already down when the window gets the
-    // focus (from_held_key).
+    // X's own events, for the keys already down when the window opens or
+    // gets the focus (from_held_key).
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    focus_keys_due_ = true;
+    held_keys_ = {};
   }
 
   // Three times the picture's 320 columns at 4:3 where the desktop has room,
@@ -294,18 +296,22 @@ bool is_modifier(SDL_Scancode code) {
 
 // A key held down before the window had the focus (q, say, as the program
 // was started) is no press: SDL, not knowing it was down, would give its
-// first repeat as one. X says which keys are down at the focus, and each
-// key event's key code comes first as X's own event; on Wayland a key held
-// before has no repeats here at all.
+// first repeat as one. X follows the window's opening (the pointer coming
+// in, or the focus, whichever is first) and each focus with the keys down
+// at that moment (KeymapNotify; asking later would take a key pressed since
+// for a held one), and each key event's key code comes first as X's own
+// event; on Wayland a key held before has no repeats here at all.
 bool SdlWindow::from_held_key(const SDL_Event& event) {
   switch (event.type) {
     case SDL_SYSWMEVENT: {
       if (event.syswm.msg->subsystem != SDL_SYSWM_X11) return true;
       const XEvent& x = event.syswm.msg->msg.x11.event;
       if (x.type == FocusIn) {
-        char keys[32];
-        XQueryKeymap(x.xany.display, keys);
-        for (std::size_t k = 0; k < held_keys_.size(); ++k) held_keys_[k] = (keys[k / 8] >> (k % 8)) & 1;
+        focus_keys_due_ = true;
+      } else if (x.type == KeymapNotify && focus_keys_due_) {  // not each time the pointer comes in
+        focus_keys_due_ = false;
+        for (std::size_t k = 0; k < held_keys_.size(); ++k)
+          held_keys_[k] = (x.xkeymap.key_vector[k / 8] >> (k % 8)) & 1;
       } else if (x.type == KeyPress) {
         next_key_held_ = held_keys_[x.xkey.keycode & 0xFF];
       } else if (x.type == KeyRelease) {

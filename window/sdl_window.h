@@ -141,10 +141,12 @@ class SdlWindow {
 
   PictureMailbox* mailbox_ = nullptr;
   bool text_repeat_ = false;  // the last key press's repeat flag, for its text
-  // Keys down when the window got the focus, by X key code, not yet let go.
+  // Keys down when the window opened or got the focus, by X key code, not
+  // yet let go.
   std::array<bool, 256> held_keys_{};
-  bool next_key_held_ = false;  // the key event coming is one of those
-  bool text_held_ = false;      // and so is the text event after it
+  bool focus_keys_due_ = false;  // opened or focused: X's list of the keys down comes next
+  bool next_key_held_ = false;   // the key event coming is one of those
+  bool text_held_ = false;       // and so is the text event after it
   SDL_Window* window_ = nullptr;
   std::unique_ptr<Presenter> presenter_;
   bool sdl_started_ = false;
