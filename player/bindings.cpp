@@ -70,6 +70,12 @@ std::optional<std::string_view> bound_command(MouseAction action) {
   return std::nullopt;
 }
 
+std::string input_for(std::string_view command) {
+  for (const Binding& b : default_bindings)
+    if (b.command == command) return shown_input(b.input);
+  return {};
+}
+
 std::vector<HelpLine> help_lines() {
   std::vector<HelpLine> lines;
   for (const Binding& b : default_bindings) {

@@ -42,7 +42,7 @@ struct Binding {
   std::string_view help;     // what it does, for the help
 };
 
-inline constexpr std::array<Binding, 31> default_bindings = {{
+inline constexpr std::array<Binding, 33> default_bindings = {{
     {"Space", "toggle-pause", "pause / play (at the end: from the start)"},
     {".", "step 1", "one period forward, and pause"},
     {",", "step -1", "one period back, and pause"},
@@ -67,7 +67,9 @@ inline constexpr std::array<Binding, 31> default_bindings = {{
     {"O", "osd toggle", "on-screen messages and the paused mark"},
     {"?", "help toggle", "this help"},
     {"F1", "help toggle", "this help"},
-    {"Esc", "close", "close the help or inspector; else quit"},
+    {"h", "help-page next", "this help's next page"},
+    {"H", "help-page previous", "this help's page before"},
+    {"Esc", "close", "leave fullscreen; else close the help or inspector; else quit"},
     {"q", "quit", "quit"},
     {"Click", "toggle-pause", "a click on the picture: pause / play"},
     {"WheelUp", "step 1", "wheel away: one period forward"},
@@ -93,5 +95,9 @@ std::vector<HelpLine> help_lines();
 // The input's name as the table writes it ("Shift+Right", "]"), for tests
 // and messages.
 std::string input_name(const KeyInput& key);
+
+// The first input bound to a command line, as the help names it ("h" for
+// "help-page next"); empty when none is.
+std::string input_for(std::string_view command);
 
 }  // namespace retrace

@@ -217,10 +217,11 @@ ParsedCommand parse_command(std::string_view line) {
       break;
     }
     case CommandKind::section:
+    case CommandKind::help_page:
       if (arg == "next") command.what = Switch::on;
       else if (arg == "previous") command.what = Switch::off;
       else {
-        parsed.error = "section: " + quoted(arg) + " is not next or previous";
+        parsed.error = name + ": " + quoted(arg) + " is not next or previous";
         return parsed;
       }
       break;

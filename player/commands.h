@@ -26,6 +26,7 @@ enum class CommandKind : std::uint8_t {
   info,          // info on|off|toggle
   inspector,     // inspector on|off|toggle
   help,          // help on|off|toggle
+  help_page,     // help-page next|previous: where the help takes more than one page
   fullscreen,    // fullscreen on|off|toggle
   osd,           // osd on|off|toggle: the on-screen messages and the paused mark
   screenshot,    // screenshot [FILE.png] [replace]
@@ -46,7 +47,7 @@ struct CommandInfo {
   bool repeats;                // a held key repeats it: moves do, toggles, saves and quit never
 };
 
-inline constexpr std::array<CommandInfo, 21> command_table = {{
+inline constexpr std::array<CommandInfo, 22> command_table = {{
     {CommandKind::goto_period, "goto", "N|m:ss.ss|end", "show display period N, the first at a time, or the last", false},
     {CommandKind::step, "step", "N", "N periods on (negative: back), and pause", true},
     {CommandKind::skip, "skip", "S", "S seconds on (negative: back)", true},
@@ -61,13 +62,14 @@ inline constexpr std::array<CommandInfo, 21> command_table = {{
     {CommandKind::info, "info", "on|off|toggle", "the information box", false},
     {CommandKind::inspector, "inspector", "on|off|toggle", "the pages and the colour table", false},
     {CommandKind::help, "help", "on|off|toggle", "the keys and mouse actions", false},
+    {CommandKind::help_page, "help-page", "next|previous", "the help's next or previous page (closed: open it)", true},
     {CommandKind::fullscreen, "fullscreen", "on|off|toggle", "fullscreen", false},
     {CommandKind::osd, "osd", "on|off|toggle", "the on-screen messages and the paused mark", false},
     {CommandKind::screenshot, "screenshot", "[FILE.png [replace]]",
      "save the shown period as PNG (retrace-NNNN.png); an existing FILE only with replace", false},
     {CommandKind::wait, "wait", "S", "wait S seconds", false},
     {CommandKind::status, "status", "", "the state as one line of JSON: period, time, section, speed...", false},
-    {CommandKind::close, "close", "", "close the help or the inspector; else quit", false},
+    {CommandKind::close, "close", "", "leave fullscreen, else close the help or the inspector, else quit", false},
     {CommandKind::quit, "quit", "", "quit", false},
 }};
 
@@ -78,7 +80,7 @@ struct Command {
   CommandKind kind = CommandKind::play;
   std::int64_t count = 0;    // goto: the period (-1: the last); step: periods; skip: periods (seconds x 70)
   int exponent = 0;          // speed: 2^exponent
-  Switch what = Switch::toggle;  // info, inspector, help, fullscreen; section: on = next, off = previous
+  Switch what = Switch::toggle;  // info, inspector, help, fullscreen; section, help-page: on = next, off = previous
   std::string text;          // look: its name or "next"; screenshot: the file (empty: retrace-NNNN.png)
   bool replace = false;      // screenshot: the file may be replaced
   double seconds = 0;        // wait

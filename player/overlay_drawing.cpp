@@ -6,7 +6,6 @@
 
 #include "platform/colours.h"
 #include "platform/font8x8.h"
-#include "player/transport.h"
 #include "runtime/show_periods.h"
 
 namespace retrace {
@@ -78,10 +77,7 @@ OverlayPiece bar_piece(const OverlayLayout& l, const PlayerState& state) {
   }
   // The marker, centred on the period.
   out.fill_rect(x_of(state.period) - unit, track.y - 3 * unit, 2 * unit + 1, track.h + 6 * unit, 0xFFFFFFFF);
-  std::string label =
-      period_time_text(state.period) + "  " + std::to_string(state.period) + "  " + section_title(section_of(state.period));
-  label = label.substr(0, static_cast<std::size_t>(std::max(track.w / glyph_size(unit), 0)));
-  out.text(track.x, 2 * unit, unit, label, text_colour);
+  out.text(track.x, 2 * unit, unit, l.bar_label, text_colour);
   return piece;
 }
 
@@ -159,10 +155,7 @@ void draw_overlays(const OverlayLayout& l, const PlayerState& state, const Perio
       if (!t.label.empty()) img.text(t.label.x, t.label.y, unit, t.label_text, used ? text_colour : dim_text);
       if (!t.picture.empty()) draw_page(img, t.picture, t.picture_view, pages->pages[static_cast<std::size_t>(p)], rgba);
     }
-    if (!in.palette_label.empty())
-      img.text(in.palette_label.x, in.palette_label.y, unit,
-               std::string("colour table").substr(0, static_cast<std::size_t>(in.palette_label.w / glyph_size(unit))),
-               text_colour);
+    if (!in.palette_label.empty()) img.text(in.palette_label.x, in.palette_label.y, unit, in.palette_label_text, text_colour);
     const int cell = in.cell, gap = cell > 3 ? 1 : 0;
     for (int e = 0; e < 256; ++e) {
       const std::uint8_t* c = reinterpret_cast<const std::uint8_t*>(&rgba[static_cast<std::size_t>(e)]);
@@ -180,7 +173,8 @@ void draw_overlays(const OverlayLayout& l, const PlayerState& state, const Perio
       std::vector<std::string> notes = wrap("levels: red green blue, 0-63", columns);
       for (const std::string& line : wrap(inspector_hover(in, picture, *pages, state.mouse_x, state.mouse_y), columns))
         notes.push_back(line);
-      for (int i = 0; i < std::min<int>(in.notes_lines, static_cast<int>(notes.size())); ++i)
+      notes = first_rows(notes, static_cast<std::size_t>(in.notes_lines), columns);
+      for (int i = 0; i < static_cast<int>(notes.size()); ++i)
         img.text(in.notes.box.x, in.notes.box.y + i * line_height(unit), unit, notes[static_cast<std::size_t>(i)],
                  i == 0 ? dim_text : text_colour);
     }

@@ -22,15 +22,13 @@ Player::Player(std::uint32_t last_period, std::uint32_t start, bool paused, Look
 void Player::set_view(const PlayerView& view) {
   view_ = view;
   view_.unit = std::max(view_.unit, 1);
+  // A view with fewer help pages keeps the page shown within them.
+  if (help_page_ > 0) help_page_ = std::min(help_page_, help_page_count(view_) - 1);
 }
 
-void Player::seeked(Clock::time_point now) {
-  const std::uint32_t p = transport_.period();
-  osd_.message(period_time_text(p) + " / " + period_time_text(transport_.last_period()) + "  " +
-                   section_title(section_of(p)),
-               now);
-  osd_.show_bar(now);
-}
+// The bar says where a seek went (time, period, section): a message saying
+// it too would repeat it.
+void Player::seeked(Clock::time_point now) { osd_.show_bar(now); }
 
 void Player::switch_flag(bool& flag, Switch what, const char* name, Clock::time_point now) {
   flag = switched(flag, what);
@@ -98,7 +96,21 @@ Executed Player::run(const Command& c, Clock::time_point now) {
     }
     case CommandKind::info: switch_flag(info_, c.what, "info", now); break;
     case CommandKind::inspector: switch_flag(inspector_, c.what, "inspector", now); break;
-    case CommandKind::help: switch_flag(help_, c.what, "help", now); break;
+    case CommandKind::help:
+      switch_flag(help_, c.what, "help", now);
+      help_page_ = 0;
+      break;
+    case CommandKind::help_page: {
+      // The help's own last line says which page it shows; closed, it opens.
+      const int pages = help_page_count(view_);
+      if (!help_) {
+        switch_flag(help_, Switch::on, "help", now);
+        help_page_ = 0;
+      } else {
+        help_page_ = (help_page_ + (c.what == Switch::on ? 1 : pages - 1)) % pages;
+      }
+      break;
+    }
     case CommandKind::fullscreen:
       fullscreen_ = switched(fullscreen_, c.what);
       requests_.push_back({PlayerRequest::Kind::fullscreen, 0, {}, false, fullscreen_, look_});
@@ -117,9 +129,15 @@ Executed Player::run(const Command& c, Clock::time_point now) {
       done.wait_for = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(c.seconds));
       break;
     case CommandKind::close:
-      // What is open closes first; the plain view quits, as on the page.
-      if (help_) {
+      // What is open closes first, fullscreen before all, as video players
+      // take Esc; the plain view quits, as on the page.
+      if (fullscreen_) {
+        fullscreen_ = false;
+        requests_.push_back({PlayerRequest::Kind::fullscreen, 0, {}, false, false, look_});
+        osd_.message("fullscreen off", now);
+      } else if (help_) {
         help_ = false;
+        help_page_ = 0;
         osd_.message("help off", now);
       } else if (inspector_) {
         inspector_ = false;
@@ -217,6 +235,7 @@ PlayerState Player::state(Clock::time_point now) const {
   s.info = info_;
   s.inspector = inspector_;
   s.help = help_;
+  s.help_page = help_page_;
   s.fullscreen = fullscreen_;
   s.quit = quit_;
   s.dragging = dragging_;
@@ -245,14 +264,27 @@ void Player::report_fullscreen(bool on) { fullscreen_ = on; }
 
 void Player::show_error(const std::string& text, Clock::time_point now) { osd_.error(text, now); }
 
-std::vector<std::string> info_lines(const PlayerState& state, std::uint32_t frame) {
-  return {
-      "period  " + std::to_string(state.period) + " / " + std::to_string(state.last_period),
-      "time    " + period_time_text(state.period) + " / " + period_time_text(state.last_period),
-      "frame   " + (frame == 0 ? std::string("boot sequence") : std::to_string(frame)),
-      "section " + section_title(section_of(state.period)),
-      "speed   " + speed_text(state.speed) + (state.paused ? "  paused" : "  playing"),
+std::vector<TextForms> info_forms(const PlayerState& state, std::uint32_t frame) {
+  const std::string period = std::to_string(state.period), time = period_time_text(state.period);
+  const std::string shown_frame = frame == 0 ? std::string("boot sequence") : std::to_string(frame);
+  const std::string section = section_title(section_of(state.period));
+  const std::string speed = speed_text(state.speed), going = state.paused ? "paused" : "playing";
+  // The total goes first, then the label; the value stays whole.
+  std::vector<TextForms> forms = {
+      {"period  " + period + " / " + std::to_string(state.last_period), "period  " + period, period},
+      {"time    " + time + " / " + period_time_text(state.last_period), "time    " + time, time},
+      {"frame   " + shown_frame, shown_frame, frame == 0 ? "boot" : shown_frame},
+      {"section " + section, section},
+      {"speed   " + speed + "  " + going, speed + "  " + going, speed + " " + going},
   };
+  for (TextForms& f : forms) f.erase(std::unique(f.begin(), f.end()), f.end());
+  return forms;
+}
+
+std::vector<std::string> info_lines(const PlayerState& state, std::uint32_t frame) {
+  std::vector<std::string> lines;
+  for (const TextForms& forms : info_forms(state, frame)) lines.push_back(forms.front());
+  return lines;
 }
 
 std::string info_header(const PlayerState& state, std::uint32_t frame) {

@@ -23,18 +23,23 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/screen_geometry.h"
 #include "platform/screen_look.h"
 #include "player/bindings.h"
 #include "player/commands.h"
 #include "player/osd.h"
+#include "player/text_fitting.h"
 #include "player/transport.h"
 
 namespace retrace {
 
 // Where the player's overlays go: the drawable size in pixels and the text
-// unit, the size of one pixel of the 8x8 font in drawable pixels (at least 1).
+// unit, the size of one pixel of the 8x8 font in drawable pixels (at least 1),
+// and where on the drawable the picture is (empty: letterboxed in it), so
+// that the messages keep clear of the show's own text.
 struct PlayerView {
   int width = 640, height = 480, unit = 1;
+  ScreenRect picture{};
 };
 
 // What only a front end can do, asked of it in the order the commands came.
@@ -55,6 +60,7 @@ struct PlayerState {
   int speed = 0;  // the transport's exponent: 2^speed times
   Look look = Look::sharp;
   bool info = false, inspector = false, help = false;
+  int help_page = 0;        // the help's page shown, from 0
   bool fullscreen = false;  // wanted
   bool quit = false;        // asked for
   bool bar = false;         // the timeline bar is shown
@@ -145,6 +151,7 @@ class Player {
   PlayerLimits limits_;
   Look look_;
   bool info_ = false, inspector_ = false, help_ = false, fullscreen_ = false, quit_ = false, osd_on_ = true;
+  int help_page_ = 0;
   Osd osd_;
   std::deque<PlayerRequest> requests_;
   int mouse_x_ = -1, mouse_y_ = -1;
@@ -155,6 +162,8 @@ class Player {
 // The information box's lines: period, time, frame, section, speed, paused
 // or playing. `frame` is the shown picture's timeline frame (0: boot).
 std::vector<std::string> info_lines(const PlayerState& state, std::uint32_t frame);
+// The same lines, each with its shorter forms (player/text_fitting.h).
+std::vector<TextForms> info_forms(const PlayerState& state, std::uint32_t frame);
 // The same in one line, for the inspector's header.
 std::string info_header(const PlayerState& state, std::uint32_t frame);
 

@@ -118,14 +118,15 @@ void Transport::next_section(Clock::time_point now) {
 
 void Transport::previous_section(Clock::time_point now) {
   update(now);
-  // Playing, the period has moved on from the section's start by the time a
-  // second press comes: within a second of the start counts as at it, as
-  // players do with chapters. A second of real time at fast speeds.
+  // Within a second of the start counts as at it, as players do with
+  // chapters: playing, the period has moved on by the time a second press
+  // comes, and paused the rule is the same. A second of real time at fast
+  // speeds.
   const std::int64_t grace = periods_per_second << std::max(speed_, 0);
   std::uint32_t to = 0;
   for (const Section& s : show_sections())
     if (s.first_period <= period_) to = s.first_period;
-  if (std::int64_t{period_} - to < (paused_ ? 1 : grace)) {
+  if (std::int64_t{period_} - to < grace) {
     std::uint32_t before = 0;
     for (const Section& s : show_sections())
       if (s.first_period < to) before = s.first_period;

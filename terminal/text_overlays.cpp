@@ -32,11 +32,17 @@ void draw_box(const TextBox& box, CellGrid& grid) {
   }
 }
 
-// The bar on the bottom line: the track played up to the shown period, the
-// sections' starts marked, the marker where the shown period is.
+// The bar on the bottom two lines: its text (where the shown period is) on
+// the first, as the window draws it; on the last the track played up to the
+// shown period, the sections' starts marked, the marker at the shown period.
 void draw_bar(const OverlayLayout& layout, const PlayerState& state, CellGrid& grid) {
-  const int row = grid.rows - 1;
-  for (int c = 0; c < grid.cols; ++c) put(grid, c, row, U' ', text_colour, box_colour);
+  const int row = grid.rows - 1, label_row = (layout.bar.y + 2 * layout.unit) / cell_view_h;
+  for (int r = label_row; r <= row; ++r)
+    for (int c = 0; c < grid.cols; ++c) put(grid, c, r, U' ', text_colour, box_colour);
+  if (label_row < row)
+    for (std::size_t k = 0; k < layout.bar_label.size(); ++k)
+      put(grid, layout.track.x / cell_view_w + static_cast<int>(k), label_row,
+          static_cast<unsigned char>(layout.bar_label[k]), text_colour, box_colour);
   const Box& track = layout.track;
   const int first = track.x / cell_view_w, last = std::min((track.x + track.w - 1) / cell_view_w, grid.cols - 1);
   const int at = track_x_of(state.period, track, state.last_period) / cell_view_w;
@@ -52,7 +58,12 @@ void draw_bar(const OverlayLayout& layout, const PlayerState& state, CellGrid& g
 }  // namespace
 
 PlayerView cell_player_view(int cols, int rows) {
-  return PlayerView{std::max(cols, 1) * cell_view_w, std::max(rows, 1) * cell_view_h, 1};
+  cols = std::max(cols, 1);
+  rows = std::max(rows, 1);
+  // The picture where the half blocks put it: half a cell is half a line.
+  const ScreenRect p = block_picture_rect(cols, rows);
+  return PlayerView{cols * cell_view_w, rows * cell_view_h, 1,
+                    ScreenRect{p.x * cell_view_w, p.y * cell_view_h / 2, p.w * cell_view_w, p.h * cell_view_h / 2}};
 }
 
 void draw_text_overlays(const OverlayLayout& layout, const PlayerState& state, CellGrid& grid) {

@@ -1,8 +1,9 @@
 #pragma once
 // The player's overlays (player/layout.h) as text over the picture's cells:
 // the information box, the messages, the paused mark and the help in the
-// player's own words and places, and the timeline bar with the sections
-// marked on the bottom line. The player lays them out on a drawable; here
+// player's own words and places (the help in pages where it does not fit),
+// and the timeline bar with its text and the sections marked on the bottom
+// two lines. The player lays them out on a drawable; here
 // one cell stands for 8 x 10 of its pixels at a text unit of 1, one glyph
 // and one text line of its font, so that its boxes and lines fall on whole
 // cells.

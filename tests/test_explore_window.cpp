@@ -237,7 +237,7 @@ TEST_F(XvfbWindow, HoldingSpacePlaysOnce) {
     state.paused = state.paused_mark = paused;
     state.info = info;
     if (info) state.messages = {"info on"};
-    const PlayerView view{shot.w, shot.h, window_text_unit(shot.h)};
+    const PlayerView view{shot.w, shot.h, text_unit(shot.w, shot.h), picture_rect(shot.w, shot.h, false)};
     return layout_overlays(view, overlay_content(state, 0, {}));
   };
   const auto mark_shown = [&](const Image& s, bool info) {

@@ -49,7 +49,7 @@ TEST(OverlayDrawing, TheInspectorShowsTheColourTableAndThePagesWhereItsLayoutSay
     PlayerState state;
     state.inspector = true;
     state.last_period = show_last_period;
-    const PlayerView view{width, height, window_text_unit(height)};
+    const PlayerView view{width, height, text_unit(width, height)};
     const OverlayLayout overlays = layout_overlays(view, overlay_content(state, 0, pages->roles));
     std::vector<OverlayPiece> pieces;
     draw_overlays(overlays, state, picture, pages.get(), pieces);
@@ -84,7 +84,7 @@ TEST(OverlayDrawing, TheInspectorShowsTheColourTableAndThePagesWhereItsLayoutSay
 
 TEST(OverlayDrawing, TheTimelineKnobSitsAtThePeriodAClickThereSeeksTo) {
   for (int width : {160, 320, 960, 1920, 3840}) {
-    const PlayerView view{width, width * 3 / 4, window_text_unit(width * 3 / 4)};
+    const PlayerView view{width, width * 3 / 4, text_unit(width, width * 3 / 4)};
     const Box track = timeline_track(timeline_bar_box(view, false), view.unit);
     EXPECT_EQ(track_period_at(0, track, show_last_period), 0u);
     EXPECT_EQ(track_period_at(width - 1, track, show_last_period), show_last_period);
@@ -125,7 +125,7 @@ TEST(OverlayDrawing, TextBoxesAreOpaque) {
   state.paused_mark = true;
   state.messages = {"saved retrace-2997.png"};
   state.bar = true;
-  const PlayerView view{1280, 960, window_text_unit(960)};
+  const PlayerView view{1280, 960, text_unit(1280, 960)};
   const OverlayLayout layout = layout_overlays(view, overlay_content(state, 562, {}));
   std::vector<OverlayPiece> pieces;
   PeriodPicture picture;
@@ -151,21 +151,6 @@ TEST(OverlayDrawing, TheInformationNamesPeriodTimeFrameSectionAndSpeed) {
   EXPECT_NE(info_lines(state, 0)[2].find("boot"), std::string::npos);
   state.period = 4300;
   EXPECT_NE(info_lines(state, 1865)[3].find("turned solid in relief"), std::string::npos);
-}
-
-TEST(OverlayDrawing, WrapKeepsWordsWholeAndCutsOnlyThoseLongerThanALine) {
-  struct Case {
-    std::string text;
-    std::size_t columns;
-    std::vector<std::string> lines;
-  };
-  const Case cases[] = {
-      {"", 10, {}},
-      {"entry 254: levels 63 63 63", 12, {"entry 254:", "levels 63 63", "63"}},
-      {"short", 10, {"short"}},
-      {"averyveryverylongword and more", 8, {"averyver", "yverylon", "gword", "and more"}},
-  };
-  for (const Case& c : cases) EXPECT_EQ(wrap(c.text, c.columns), c.lines) << c.text;
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ TEST(Player, KeysMoveTheTransportAsPlayersDo) {
       {"home and end", 2000, false, {named(NamedKey::end), named(NamedKey::home)}, 0, false, 0},
       {"next section from the boot", 5, true, {named(NamedKey::page_down)}, 2436, true, 0},
       {"next section twice", 2436, true, {named(NamedKey::page_down), named(NamedKey::page_down)}, 2435 + 606, true, 0},
-      {"previous goes to the section's start first", 3100, true, {named(NamedKey::page_up)}, 2435 + 606, true, 0},
+      {"previous goes to the section's start first", 3200, true, {named(NamedKey::page_up)}, 2435 + 606, true, 0},
       {"then to the one before", 2435 + 606, true, {named(NamedKey::page_up)}, 2441, true, 0},
       {"after the last section, the end", 5900, true, {named(NamedKey::page_down)}, last, true, 0},
       {"space plays", 10, true, {named(NamedKey::space)}, 10, false, 0},
@@ -141,6 +141,51 @@ TEST(Player, HeldKeysRepeatMovesOnly) {
   }
 }
 
+// Esc leaves fullscreen first, as video players take it, then closes what
+// is open, and quits only from the plain view.
+TEST(Player, EscLeavesFullscreenThenClosesTheHelpThenTheInspectorThenQuits) {
+  const Clock::time_point t0{};
+  Player player(last, 100, true, Look::sharp, t0);
+  for (const char* line : {"fullscreen on", "inspector on", "help on"}) player.execute(line, t0);
+  requests(player);
+  struct Step {
+    bool fullscreen, help, inspector, quit;
+    std::string message;
+  };
+  const Step steps[] = {{false, true, true, false, "fullscreen off"},
+                        {false, false, true, false, "help off"},
+                        {false, false, false, false, "inspector off"},
+                        {false, false, false, true, "inspector off"}};
+  for (const Step& step : steps) {
+    player.press(named(NamedKey::escape), t0);
+    const PlayerState s = player.state(t0);
+    EXPECT_EQ(s.fullscreen, step.fullscreen) << step.message;
+    EXPECT_EQ(s.help, step.help) << step.message;
+    EXPECT_EQ(s.inspector, step.inspector) << step.message;
+    EXPECT_EQ(s.quit, step.quit) << step.message;
+    EXPECT_EQ(s.messages.back(), step.message);
+    const std::vector<PlayerRequest> asked = requests(player);
+    if (step.message == "fullscreen off") {
+      ASSERT_EQ(asked.size(), 1u);
+      EXPECT_EQ(asked[0].kind, PlayerRequest::Kind::fullscreen);
+      EXPECT_FALSE(asked[0].on);
+    } else if (step.quit) {
+      ASSERT_EQ(asked.size(), 1u);
+      EXPECT_EQ(asked[0].kind, PlayerRequest::Kind::quit);
+    } else {
+      EXPECT_TRUE(asked.empty()) << step.message;
+    }
+  }
+  // Fullscreen left some other way (the window manager's key): Esc then
+  // closes the help at once.
+  Player other(last, 100, true, Look::sharp, t0);
+  other.execute("fullscreen on", t0);
+  other.execute("help on", t0);
+  other.report_fullscreen(false);
+  other.press(named(NamedKey::escape), t0);
+  EXPECT_FALSE(other.state(t0).help);
+}
+
 // Esc closes what is open first and quits only from the plain view.
 TEST(Player, EscClosesTheHelpThenTheInspectorThenQuits) {
   const Clock::time_point t0{};
@@ -164,6 +209,39 @@ TEST(Player, EscClosesTheHelpThenTheInspectorThenQuits) {
   const std::vector<PlayerRequest> asked = requests(player);
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].kind, PlayerRequest::Kind::quit);
+}
+
+// Where the help takes pages, h turns them (H back), round from the last;
+// closed, h opens it; it opens again at its first page.
+TEST(Player, HAndShiftHTurnTheHelpsPages) {
+  const Clock::time_point t0{};
+  Player player(last, 100, true, Look::sharp, t0);
+  const PlayerView view{320, 240, 1};
+  player.set_view(view);
+  const int pages = help_page_count(view);
+  ASSERT_GE(pages, 3) << "the help takes pages at 320x240";
+  player.press(typed('h'), t0);
+  EXPECT_TRUE(player.state(t0).help) << "h opens the help";
+  EXPECT_EQ(player.state(t0).help_page, 0);
+  player.press(typed('h'), t0);
+  EXPECT_EQ(player.state(t0).help_page, 1);
+  player.press(held(typed('h')), t0);
+  EXPECT_EQ(player.state(t0).help_page, 2) << "held, it goes on turning";
+  player.press(typed('H'), t0);
+  player.press(typed('H'), t0);
+  player.press(typed('H'), t0);
+  EXPECT_EQ(player.state(t0).help_page, pages - 1) << "back from the first: the last";
+  player.press(typed('h'), t0);
+  EXPECT_EQ(player.state(t0).help_page, 0) << "on from the last: the first";
+  player.press(typed('h'), t0);
+  player.press(named(NamedKey::escape), t0);
+  player.press(typed('?'), t0);
+  EXPECT_EQ(player.state(t0).help_page, 0) << "opened again at its first page";
+  // A larger view, in fewer pages, keeps the page shown within them.
+  for (int i = 0; i < pages - 1; ++i) player.press(typed('h'), t0);
+  player.set_view({2560, 720, 2});
+  EXPECT_LT(player.state(t0).help_page, help_page_count({2560, 720, 2}));
+  EXPECT_EQ(player.execute("help-page sideways", t0).error, "help-page: 'sideways' is not next or previous");
 }
 
 TEST(Player, QuestionMarkAndF1ToggleTheHelp) {
@@ -197,9 +275,6 @@ TEST(Player, MessagesSayWhatEachCommandChanged) {
       {{"inspector toggle"}, "inspector on"},
       {{"help on", "help off"}, "help off"},
       {{"fullscreen toggle"}, "fullscreen on"},
-      {{"goto 2997"}, "0:42.81 / 1:25.07  sine warp"},
-      {{"skip -1"}, "0:40.00 / 1:25.07  sine warp"},
-      {{"section next"}, "0:43.44 / 1:25.07  turned solid"},
       {{"step -2"}, "period 2868  0:40.97"},
       {{"jump 5"}, "unknown command 'jump'"},
       {{"speed 9"}, "speed: 9 is out of range 1/16 to 4"},
@@ -221,6 +296,31 @@ TEST(Player, MessagesSayWhatEachCommandChanged) {
   EXPECT_EQ(player.state(t0).messages.back(), "saved retrace-2997.png");
   player.report_not_saved("No space left on device", t0);
   EXPECT_EQ(player.state(t0).messages.back(), "not saved: No space left on device");
+}
+
+// A seek says where it went on the timeline bar, which it shows for a
+// moment (time, period and section); no message repeats that, and one shown
+// before stays.
+TEST(Player, SeeksShowTheBarAndNoMessageThatRepeatsIt) {
+  struct Case {
+    const char* line;
+    std::string bar;
+  };
+  const Case cases[] = {{"goto 2997", "0:42.81  2997  sine warp"},
+                        {"skip -1", "0:40.00  2800  sine warp"},
+                        {"section next", "0:43.44  3041  turned solid"},
+                        {"section previous", "0:34.87  2441  sine warp"}};
+  const Clock::time_point t0{};
+  for (const Case& c : cases) {
+    Player player(last, 2870, true, Look::sharp, t0);
+    player.execute("speed 2", t0);
+    player.execute(c.line, t0);
+    const PlayerState s = player.state(t0 + milliseconds(100));
+    EXPECT_TRUE(s.bar) << c.line;
+    EXPECT_EQ(s.messages, std::vector<std::string>{"speed 2x"}) << c.line;
+    const OverlayLayout l = layout_overlays({1280, 960, text_unit(1280, 960)}, overlay_content(s, 0, {}));
+    EXPECT_EQ(l.bar_label, c.bar) << c.line;
+  }
 }
 
 // Keyboard seeks show the bar for a moment; paused shows a lasting mark.
@@ -257,7 +357,7 @@ TEST(Player, AScreenshotAsksForThePeriodTheCommandsWentTo) {
 TEST(Player, TheMouseSeeksOnTheBarClicksOnThePictureAndLeavesCtrlWheelAlone) {
   const Clock::time_point t0{};
   Player player(last, 3000, true, Look::sharp, t0);
-  const PlayerView view{1280, 960, window_text_unit(960)};
+  const PlayerView view{1280, 960, text_unit(1280, 960)};
   player.set_view(view);
   const Box track = timeline_track(timeline_bar_box(view, false), view.unit);
   player.mouse_down(track.x + track.w, track.y, t0);

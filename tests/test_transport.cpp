@@ -33,6 +33,30 @@ TEST(Transport, PreviousSectionTwiceWhilePlayingReachesTheOneBefore) {
   EXPECT_EQ(transport.period(), 3041u);
 }
 
+// Page Up's second: within a second of a section's start (of show time;
+// of real time when faster) it goes to the section before, paused or
+// playing alike, as documented.
+TEST(Transport, PreviousSectionWithinASecondOfTheStartIsTheSameRulePausedAndPlaying) {
+  struct Case {
+    std::uint32_t from;
+    int speed;
+    std::uint32_t to;
+  };
+  // The section from 3041 follows the one from 2441.
+  const Case cases[] = {{3041, 0, 2441}, {3041 + 69, 0, 2441}, {3041 + 70, 0, 3041}, {3041 + 279, 2, 2441},
+                        {3041 + 280, 2, 3041}, {3041 + 69, -2, 2441}, {3041 + 70, -2, 3041}};
+  const Clock::time_point t0{};
+  for (const Case& c : cases) {
+    for (bool paused : {true, false}) {
+      Transport transport(last, c.from, paused, t0);
+      transport.set_speed(c.speed, t0);
+      transport.previous_section(t0);
+      EXPECT_EQ(transport.period(), c.to) << "from " << c.from << " at 2^" << c.speed << (paused ? " paused" : " playing");
+      EXPECT_EQ(transport.paused(), paused);
+    }
+  }
+}
+
 // A run that a key ends early: no section after its end, nothing past it.
 TEST(Transport, ARunEndedEarlyEndsTheTransportThere) {
   const std::uint32_t short_last = run_last_period({100});  // frame 1, period 2436

@@ -654,7 +654,7 @@ TEST(WindowOverlays, ThePausedMarkAndAMessageAreWhereTheLayoutSays) {
   state.paused_mark = true;
   state.messages = {"look crt"};
   const auto shows = [&](const Image& s) {
-    const PlayerView view{s.w, s.h, window_text_unit(s.h)};
+    const PlayerView view{s.w, s.h, text_unit(s.w, s.h)};
     const OverlayLayout layout = layout_overlays(view, overlay_content(state, 0, {}));
     if (!layout.has_paused_mark || !layout.has_messages) return false;
     return text_box_drawn(s, layout.paused_mark) && text_box_drawn(s, layout.messages);

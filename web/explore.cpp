@@ -242,6 +242,12 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t explore_open(std::uint32_t start, bool paused
 // in device pixels).
 EMSCRIPTEN_KEEPALIVE void explore_view(int width, int height, int unit) { session().set_view({width, height, unit}); }
 
+// The text unit for the window in device pixels: the player's, from its
+// width and height, at least `least` (the page's smallest text).
+EMSCRIPTEN_KEEPALIVE int explore_text_unit(int width, int height, int least) {
+  return retrace::text_unit(width, height, least);
+}
+
 // The height of the timeline bar the player would lay out in such a view.
 EMSCRIPTEN_KEEPALIVE int explore_bar_height(int width, int height, int unit) {
   return retrace::timeline_bar_box({width, height, unit}, false).h;

@@ -549,7 +549,7 @@
       const ratio = window.devicePixelRatio || 1;
       const w = Math.round(window.innerWidth * ratio);
       const h = Math.round(window.innerHeight * ratio);
-      const unit = Math.max(Math.ceil((min_text_css_px * ratio) / 8), Math.floor(h / 360));
+      const unit = this.M._explore_text_unit(w, h, Math.ceil((min_text_css_px * ratio) / 8));
       // A touch screen's bar, and a narrow window's of two rows, is taller
       // than the player's: the player lays out over the window less the
       // strip it grows by.

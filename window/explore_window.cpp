@@ -218,8 +218,9 @@ void Explorer::handle(const WindowEvent& e, Clock::time_point now) {
 void Explorer::update_overlays() {
   int width = 0, height = 0;
   window_.drawable_size(width, height);
-  const PlayerView view{width, height, window_text_unit(height)};
-  if (view.width != view_.width || view.height != view_.height || view.unit != view_.unit) {
+  const PlayerView view{width, height, text_unit(width, height), window_.picture_rect()};
+  if (view.width != view_.width || view.height != view_.height || view.unit != view_.unit ||
+      !(view.picture == view_.picture)) {
     view_ = view;
     host_.post([view](ExploreSession& s) { s.set_view(view); });
     stale_ = true;

@@ -14,6 +14,7 @@
 
 
 // Last: Xlib's macros (None, Status, ...) would clash with names above.
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 
@@ -146,6 +147,11 @@ bool SdlWindow::open_window(bool fullscreen, std::string& error) {
   if (driver != nullptr && std::strcmp(driver, "x11") == 0) {
     handler_before_window = XSetIOErrorHandler(on_display_lost);
     display_lost_handler_set = true;
+    // X's own events, for the keys already down when the window opens or
+    // gets the focus (from_held_key).
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    focus_keys_due_ = true;
+    held_keys_ = {};
   }
 
   // Three times the picture's 320 columns at 4:3 where the desktop has room,
@@ -288,12 +294,52 @@ bool is_modifier(SDL_Scancode code) {
 
 }  // namespace
 
+// A key held down before the window had the focus (q, say, as the program
+// was started) is no press: SDL, not knowing it was down, would give its
+// first repeat as one. X follows the window's opening (the pointer coming
+// in, or the focus, whichever is first) and each focus with the keys down
+// at that moment (KeymapNotify; asking later would take a key pressed since
+// for a held one), and each key event's key code comes first as X's own
+// event; on Wayland a key held before has no repeats here at all.
+bool SdlWindow::from_held_key(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_SYSWMEVENT: {
+      if (event.syswm.msg->subsystem != SDL_SYSWM_X11) return true;
+      const XEvent& x = event.syswm.msg->msg.x11.event;
+      if (x.type == FocusIn) {
+        focus_keys_due_ = true;
+      } else if (x.type == KeymapNotify && focus_keys_due_) {  // not each time the pointer comes in
+        focus_keys_due_ = false;
+        for (std::size_t k = 0; k < held_keys_.size(); ++k)
+          held_keys_[k] = (x.xkeymap.key_vector[k / 8] >> (k % 8)) & 1;
+      } else if (x.type == KeyPress) {
+        next_key_held_ = held_keys_[x.xkey.keycode & 0xFF];
+      } else if (x.type == KeyRelease) {
+        held_keys_[x.xkey.keycode & 0xFF] = false;
+      }
+      return true;
+    }
+    case SDL_KEYDOWN:
+      text_held_ = next_key_held_;
+      next_key_held_ = false;
+      return text_held_;
+    case SDL_TEXTINPUT: {
+      const bool held = text_held_;
+      text_held_ = false;
+      return held;
+    }
+    default:
+      return false;
+  }
+}
+
 SdlWindow::Input SdlWindow::pump(int timeout_ms) {
   Input input;
   if (window_ == nullptr) return input;
   SDL_Event event;
   bool have = SDL_WaitEventTimeout(&event, timeout_ms) == 1;
   for (; have; have = SDL_PollEvent(&event) == 1) {
+    if (from_held_key(event)) continue;
     switch (event.type) {
       case SDL_QUIT:
         input.closed = true;
@@ -383,6 +429,7 @@ SdlWindow::Input SdlWindow::poll(int timeout_ms, std::vector<WindowEvent>& event
   SDL_Event event;
   bool have = SDL_WaitEventTimeout(&event, timeout_ms) == 1;
   for (; have; have = SDL_PollEvent(&event) == 1) {
+    if (from_held_key(event)) continue;
     WindowEvent e;
     switch (event.type) {
       case SDL_QUIT:

@@ -30,6 +30,7 @@
 #include "window/window_events.h"
 
 struct SDL_Window;
+union SDL_Event;
 
 namespace retrace {
 
@@ -133,9 +134,19 @@ class SdlWindow {
   // The renderer lost what it had drawn into (`device`: all its textures
   // too): remade, and the picture drawn again.
   void renderer_reset(bool device, Input& input);
+  // Whether an event is to be passed over: a key that was already down when
+  // the window got the focus, until it is let go, and the system's own
+  // events that say so.
+  bool from_held_key(const SDL_Event& event);
 
   PictureMailbox* mailbox_ = nullptr;
   bool text_repeat_ = false;  // the last key press's repeat flag, for its text
+  // Keys down when the window opened or got the focus, by X key code, not
+  // yet let go.
+  std::array<bool, 256> held_keys_{};
+  bool focus_keys_due_ = false;  // opened or focused: X's list of the keys down comes next
+  bool next_key_held_ = false;   // the key event coming is one of those
+  bool text_held_ = false;       // and so is the text event after it
   SDL_Window* window_ = nullptr;
   std::unique_ptr<Presenter> presenter_;
   bool sdl_started_ = false;

@@ -155,7 +155,7 @@ describe('explore mode in the browser', () => {
       const starts = sections.map((s) => s.first);
       for (let i = 1; i < starts.length; i++) assert.ok(starts[i] > starts[i - 1], `sections in order: ${starts}`);
       // Down from the start and from just before each section start, up from
-      // inside each section and from each start.
+      // each start and from inside each section.
       for (let i = 1; i < starts.length; i++) {
         for (const from of [starts[i - 1], starts[i] - 1]) {
           await page.evaluate((p) => { location.hash = `#p=${p}`; }, from);
@@ -168,8 +168,14 @@ describe('explore mode in the browser', () => {
       await page.keyboard.press('End');
       await page.keyboard.press('PageDown');
       assert.equal((await explore_state(page)).period, last, 'Page Down in the last section: its end');
+      // Within a second (70 periods) of a section's start Page Up goes to the
+      // one before, paused as playing; a second or more on, to its start.
       for (let i = starts.length - 1; i >= 1; i--) {
-        for (const [from, landing] of [[starts[i] + 5, starts[i]], [starts[i], starts[i - 1]]]) {
+        const end = i + 1 < starts.length ? starts[i + 1] : last + 1;
+        const cases = [[starts[i], starts[i - 1]]];
+        if (starts[i] + 69 < end) cases.push([starts[i] + 69, starts[i - 1]]);
+        if (starts[i] + 70 < end) cases.push([starts[i] + 70, starts[i]]);
+        for (const [from, landing] of cases) {
           await page.evaluate((p) => { location.hash = `#p=${p}`; }, from);
           await page.waitForFunction((p) => window.retrace.explore.period === p, from);
           await page.keyboard.press('PageUp');
