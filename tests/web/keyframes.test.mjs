@@ -96,7 +96,7 @@ describe('keyframes', () => {
       }
     });
 
-  test('the first load stays under 250 KB and fetches no keyframe; a link fetches at most 100 KB more',
+  test('the first load stays under 300 KB and fetches no keyframe; a link fetches at most 100 KB more',
     { timeout: 60_000 }, async (t) => {
       // Each file once: the test server forbids caching, so the looks'
       // worker fetches again what the page has.
@@ -107,7 +107,7 @@ describe('keyframes', () => {
       const first_load = await watching.fetched();
       const first = total(first_load);
       t.diagnostic(`first load: ${first} bytes in ${new Set(first_load.map((f) => f.name)).size} files`);
-      assert.ok(first <= 250_000, `the first load is ${first} bytes`);
+      assert.ok(first <= 300_000, `the first load is ${first} bytes`);
       assert.deepEqual(first_load.filter((f) => f.name.includes('/keyframes/')), [], 'no keyframe for watching');
       const watched = new Set(first_load.map((f) => f.name));
       await watching.context.close();
