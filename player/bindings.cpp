@@ -76,9 +76,11 @@ std::string input_for(std::string_view command) {
   return {};
 }
 
-std::vector<HelpLine> help_lines() {
+std::vector<HelpLine> help_lines(const Offered& offered) {
   std::vector<HelpLine> lines;
   for (const Binding& b : default_bindings) {
+    if ((!offered.fullscreen && b.command.starts_with("fullscreen")) || (!offered.looks && b.command.starts_with("look")))
+      continue;
     bool joined = false;
     for (HelpLine& line : lines) {
       if (line.does == b.help) {

@@ -90,7 +90,13 @@ struct HelpLine {
   std::string keys;
   std::string does;
 };
-std::vector<HelpLine> help_lines();
+// What the front end offers of what some keys ask for: a key whose command it
+// does not offer is left out of the help.
+struct Offered {
+  bool fullscreen = true, looks = true;
+  bool operator==(const Offered&) const = default;
+};
+std::vector<HelpLine> help_lines(const Offered& offered = {});
 
 // The input's name as the table writes it ("Shift+Right", "]"), for tests
 // and messages.

@@ -392,8 +392,8 @@ Box flash_line_box(const PlayerView& view) {
   return {p.x, top, p.w, end - top};
 }
 
-int help_page_count(const PlayerView& view) {
-  return std::max(static_cast<int>(plan_help(view, help_lines()).help.pages.size()), 1);
+int help_page_count(const PlayerView& view, const Offered& offered) {
+  return std::max(static_cast<int>(plan_help(view, help_lines(offered)).help.pages.size()), 1);
 }
 
 OverlayLayout layout_overlays(const PlayerView& view, const OverlayContent& content) {
@@ -495,7 +495,7 @@ OverlayContent overlay_content(const PlayerState& state, std::uint32_t frame, co
   OverlayContent c;
   if (state.info) c.info = info_forms(state, frame);
   c.messages = state.messages;
-  if (state.help) c.help = help_lines();
+  if (state.help) c.help = help_lines(state.offered);
   c.help_page = state.help_page;
   c.paused_mark = state.paused_mark;
   c.bar = state.bar;

@@ -107,7 +107,7 @@ int track_x_of(std::uint32_t period, const Box& track, std::uint32_t last_period
 
 // How many pages the help takes in a view (the front ends' help made from
 // the bindings): 1 where it fits at once.
-int help_page_count(const PlayerView& view);
+int help_page_count(const PlayerView& view, const Offered& offered = {});
 
 // Where the show draws its flash messages on the drawable: text row 23 of
 // its 8x8 cells, across the picture.

@@ -23,7 +23,7 @@ void Player::set_view(const PlayerView& view) {
   view_ = view;
   view_.unit = std::max(view_.unit, 1);
   // A view with fewer help pages keeps the page shown within them.
-  if (help_page_ > 0) help_page_ = std::min(help_page_, help_page_count(view_) - 1);
+  if (help_page_ > 0) help_page_ = std::min(help_page_, help_page_count(view_, {limits_.fullscreen, limits_.looks}) - 1);
 }
 
 // The bar says where a seek went (time, period, section): a message saying
@@ -102,7 +102,7 @@ Executed Player::run(const Command& c, Clock::time_point now) {
       break;
     case CommandKind::help_page: {
       // The help's own last line says which page it shows; closed, it opens.
-      const int pages = help_page_count(view_);
+      const int pages = help_page_count(view_, {limits_.fullscreen, limits_.looks});
       if (!help_) {
         switch_flag(help_, Switch::on, "help", now);
         help_page_ = 0;
@@ -242,6 +242,7 @@ PlayerState Player::state(Clock::time_point now) const {
   s.bar = dragging_ || osd_.bar(now) || (mouse_y_ >= 0 && now - mouse_moved_ < bar_linger);
   s.paused_mark = osd_on_ && s.paused && !inspector_;
   if (osd_on_) s.messages = osd_.lines(now);
+  s.offered = {limits_.fullscreen, limits_.looks};
   s.mouse_x = mouse_x_;
   s.mouse_y = mouse_y_;
   return s;

@@ -69,6 +69,8 @@ struct PlayerState {
   int mouse_x = -1, mouse_y = -1;     // drawable pixels; -1: not over the view
   bool dragging = false;              // the timeline bar's marker is being dragged
 
+  Offered offered;                    // what the front end offers (the help leaves out the rest)
+
   bool operator==(const PlayerState&) const = default;
 };
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -389,6 +391,34 @@ TEST(Player, TheHelpListsEveryBinding) {
     if (b.command.empty()) continue;
     EXPECT_TRUE(parse_command(b.command).ok) << b.input << " is bound to a bad line: " << b.command;
   }
+}
+
+TEST(Player, WhatTheFrontEndDoesNotOfferIsRefusedAndLeftOutOfTheHelp) {
+  const Clock::time_point t0{};
+  Player player(last, 100, true, Look::sharp, t0);
+  player.set_limits({false, false, "in the terminal"});
+  player.press(typed('?'), t0);
+  const PlayerState state = player.state(t0);
+  std::vector<std::string> keys;
+  for (const HelpLine& line : overlay_content(state, 0, {}).help) keys.push_back(line.keys);
+  for (const char* offered : {"Space", "s", "Tab", "q"})
+    EXPECT_NE(std::find(keys.begin(), keys.end(), offered), keys.end()) << offered;
+  for (const char* refused : {"f", "c"}) {
+    EXPECT_EQ(std::find(keys.begin(), keys.end(), refused), keys.end()) << refused << " is not offered";
+    player.press(typed(static_cast<char32_t>(refused[0])), t0);
+  }
+  EXPECT_FALSE(player.state(t0).fullscreen);
+  EXPECT_EQ(player.state(t0).look, Look::sharp);
+  const std::vector<std::string> messages = player.state(t0).messages;
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back(), "look: not offered in the terminal");
+  PlayerRequest request;
+  EXPECT_FALSE(player.take_request(request)) << "nothing asked of the front end";
+  // Everywhere else the help has them.
+  std::string all;
+  for (const HelpLine& line : help_lines()) all += "|" + line.keys + "|";
+  EXPECT_NE(all.find("|f|"), std::string::npos);
+  EXPECT_NE(all.find("|c|"), std::string::npos);
 }
 
 }  // namespace
