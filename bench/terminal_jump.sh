@@ -14,6 +14,7 @@ binary=$(realpath "${RETRACE:-build/retrace}")
 work=$(mktemp -d)
 socket="retrace-bench-$$"
 trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+source bench/jump_report.sh
 printf 'goto end\nwait 0.3\nquit\n' > "$work/jump.commands"
 times=()
 for run in $(seq "$runs"); do
@@ -21,13 +22,6 @@ for run in $(seq "$runs"); do
   tmux -L "$socket" -f /dev/null new-session -d -x 160 -y 50 \
     "'$binary' --terminal --explore --stats --commands '$work/jump.commands' 2>'$work/stats-$run'; touch '$work/done'"
   for _ in $(seq 600); do [[ -e "$work/done" ]] && break; sleep 0.05; done
-  line=$(grep -o 'moves answered: [0-9]*, first [0-9.]* ms' "$work/stats-$run" || true)
-  [[ -n "$line" ]] || { echo "terminal_jump: no answer reported" >&2; cat "$work/stats-$run" >&2; exit 1; }
-  times+=("$(echo "$line" | sed 's/.*first \([0-9.]*\) ms/\1/')")
+  times+=("$(jump_time "$work/stats-$run")")
 done
-sorted=$(printf '%s\n' "${times[@]}" | sort -g)
-median=$(echo "$sorted" | sed -n "$(( (runs + 1) / 2 ))p")
-worst=$(echo "$sorted" | tail -n1)
-echo "jump to the end right after opening in the terminal, ms: ${times[*]}"
-echo "median $median ms, worst $worst ms (target: 100 ms)"
-awk -v w="$worst" 'BEGIN { exit !(w <= 100) }' && echo "target met" || echo "target not met"
+jump_report "jump to the end right after opening in the terminal" "${times[@]}"
