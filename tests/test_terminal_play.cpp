@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "platform/colours.h"
 #include "platform/screen_geometry.h"
 #include "runtime/seek_engine.h"
+#include "runtime/show_periods.h"
 #include "terminal_test_support.h"
 
 namespace retrace {
@@ -301,9 +303,14 @@ namespace {
 
 // Explore mode's keys land on exact periods: each `s` saves the shown period
 // as retrace-NNNN.png, byte for byte the file --screenshot NNNN writes.
-std::string saved_name(std::uint32_t period) {
-  char name[32];
-  std::snprintf(name, sizeof name, "retrace-%04u.png", period);
+// The n-th save of a period (from 1) is retrace-NNNN.png, then
+// retrace-NNNN-2.png and so on: a save never replaces a file.
+std::string saved_name(std::uint32_t period, int n = 1) {
+  char name[40];
+  if (n == 1)
+    std::snprintf(name, sizeof name, "retrace-%04u.png", period);
+  else
+    std::snprintf(name, sizeof name, "retrace-%04u-%d.png", period, n);
   return name;
 }
 
@@ -321,20 +328,27 @@ TEST(TerminalExplore, KeysLandOnTheExactPeriods) {
   // 80 of 160: the timeline's track runs from one cell in on either side, so
   // the cell's centre lies 636 of its 1,264 pixels along (8 to a cell): period
   // 636 x 5955 / 1264 = 2996.3, the nearest 2996.
+  // From the end, Page Up goes to the last section's start and Page Down
+  // back to the end.
+  const std::uint32_t last_section = section_of(show_last_period).first_period;
   const Step steps[] = {{".", 2701},     {"Right", 3051}, {",", 3050},  {"S-Left", 2980}, {"Home", 0},
-                        {"End", 5955},
+                        {"End", 5955},   {"PPage", last_section}, {"NPage", show_last_period},
                         {"-H 1b 5b 3c 30 3b 38 31 3b 35 30 4d 1b 5b 3c 30 3b 38 31 3b 35 30 6d", 2996}};
+  std::map<std::uint32_t, int> saves;
+  std::vector<std::string> names;
   for (const Step& step : steps) {
     run.pane->keys(step.keys);
     run.pane->keys("s");
-    const std::string name = saved_name(step.period);
+    const std::string name = saved_name(step.period, ++saves[step.period]);
+    names.push_back(name);
     EXPECT_TRUE(testing::wait_for([&] { return std::filesystem::exists(run.dir.file(name)); }, 10s))
         << "after " << step.keys << ": no " << name << " among " << ::testing::PrintToString(run.dir.names());
   }
   run.pane->keys("q");
   EXPECT_EQ(run.finished(), 0);
-  for (const Step& step : steps) {
-    const std::string name = saved_name(step.period);
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    const Step& step = steps[i];
+    const std::string& name = names[i];
     const std::string reference = run.dir.file("reference-" + std::to_string(step.period) + ".png");
     ASSERT_EQ(testing::run_shell("\"$RETRACE\" --screenshot " + std::to_string(step.period) + " " + reference), 0);
     EXPECT_EQ(testing::read_file(run.dir.file(name)), testing::read_file(reference)) << name;
