@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "capture/frame_writer.h"
-#include "capture/output_format.h"
+#include "run/output_format.h"
 #include "capture/palette.h"
 
 namespace retrace {

@@ -259,9 +259,3 @@ void VideoWriter::discard() {
 }
 
 }  // namespace retrace
-
-// The module's entry point (see modules/modules.h).
-extern "C" retrace::FrameWriter* retrace_new_video_writer(const std::string& path, retrace::OutputFormat format,
-                                                          int scale) {
-  return new retrace::VideoWriter(path, format, scale);
-}

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "capture/frame_writer.h"
-#include "capture/output_format.h"
+#include "run/output_format.h"
 #include "capture/staged_file.h"
 
 struct AVFormatContext;

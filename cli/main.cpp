@@ -4,22 +4,23 @@
 #include <string>
 
 #include "capture/render.h"
-#include "cli/command_line.h"
 #include "cli/command_run.h"
 #include "cli/front_ends.h"
 #include "cli/version.h"
+#include "run/option_parser.h"
+#include "run/option_texts.h"
 #include "run/options.h"
 
 int main(int argc, char** argv) {
   retrace::Options options;
   std::string error;
   if (!retrace::parse_options(argc, argv, options, error)) {
-    std::fprintf(stderr, "retrace: %s\n%s", error.c_str(), retrace::usage_text());
+    std::fprintf(stderr, "retrace: %s\n%s", error.c_str(), retrace::usage_text().c_str());
     return 2;
   }
   switch (options.mode) {
     case retrace::Options::Mode::help:
-      std::fputs(retrace::usage_text(), stdout);
+      std::fputs(retrace::usage_text().c_str(), stdout);
       return 0;
     case retrace::Options::Mode::version:
       std::printf("retrace %s\n", retrace::program_version);

@@ -5,10 +5,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <filesystem>
 
+#include "modules/module_file.h"
+#include "modules/module_interface_number.h"
+
 namespace retrace {
+
+std::uint32_t module_interface() { return RETRACE_MODULE_INTERFACE; }
 
 ModulePlaces configured_module_places() { return {RETRACE_MODULE_DIR, RETRACE_MODULE_DIR_FROM_BINDIR}; }
 
@@ -41,17 +48,24 @@ std::string executable_path() {
 
 namespace {
 
+// An interface number as messages show it: eight hexadecimal digits.
+std::string interface_text(std::uint32_t number) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(number));
+  return text;
+}
+
 // The entry of a loaded module, once its interface is the program's.
 void* checked_entry(void* handle, const std::string& name, const char* entry, std::string& error) {
   const auto* interface = static_cast<const std::uint32_t*>(dlsym(handle, module_interface_symbol));
   if (interface == nullptr) {
     error = name + " has no module interface version; this retrace needs interface " +
-            std::to_string(module_interface);
+            interface_text(module_interface());
     return nullptr;
   }
-  if (*interface != module_interface) {
-    error = name + " was built for module interface " + std::to_string(*interface) + ", this retrace needs " +
-            std::to_string(module_interface);
+  if (*interface != module_interface()) {
+    error = name + " was built for module interface " + interface_text(*interface) +
+            " (another build of retrace), this retrace needs " + interface_text(module_interface());
     return nullptr;
   }
   void* symbol = dlsym(handle, entry);
@@ -88,7 +102,8 @@ void* load_module_entry(const std::vector<std::string>& directories, const char*
   for (const std::string& directory : directories) {
     const std::string path = directory + "/" + module;
     struct stat status {};
-    if (stat(path.c_str(), &status) != 0) continue;  // not in this one
+    if (lstat(path.c_str(), &status) != 0 && errno == ENOENT) continue;  // not in this one
+    if (!check_module_file(path, error)) return nullptr;
     // Never unloaded once in use: objects made by the module live until the
     // program ends.
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -29,53 +29,35 @@ inline constexpr const char* terminal_explore_entry = "retrace_terminal_explore"
 
 class RunAhead;
 
-// What the program hands the modules' entry points: plain data of fixed
-// layout, so that nothing of either side's build (a library's class layout,
-// the program's options) has to match the other's. Each module links the
-// show and the rooms it uses itself and calls nothing back; its
-// entry makes the request into options. Strings are the program's own,
-// valid for the call; a null commands_path means no --commands.
-struct WindowRequest {
-  std::int64_t start_ns;               // when the program started, on the steady clock
-  const std::uint32_t* key_periods;    // --key-at, key_count of them
-  const char* commands_path;           // --commands FILE ("-": standard input), or null
-  std::uint32_t key_count;
-  std::uint32_t start_period;          // --start, when has_start
-  std::uint8_t look;                   // a Look
-  std::uint8_t renderer;               // a RendererChoice
-  std::uint8_t fullscreen, integer_scale, stats, has_start;
-  std::uint8_t unused[2];
+// What the program hands the window's and the terminal's entry points: the
+// command line itself, which the module parses with the same option table
+// into the same options (run/option_parser.h), so that no option has a field
+// of its own here; and what only the program knows. Strings are the program's
+// own, valid for the call.
+struct ModuleRequest {
+  std::int64_t start_ns;         // when the program started, on the steady clock
+  const char* const* arguments;  // the command line, argv[0] first
+  std::uint32_t argument_count;
+  // Explore mode's seek engine, which the program started running ahead
+  // before it loaded the module (explore/run_ahead.h); null for play.
+  RunAhead* run_ahead;
 };
-static_assert(std::is_standard_layout_v<WindowRequest> && std::is_trivially_copyable_v<WindowRequest>);
+static_assert(std::is_standard_layout_v<ModuleRequest> && std::is_trivially_copyable_v<ModuleRequest>);
 
-struct TerminalRequest {
-  const std::uint32_t* key_periods;    // --key-at, key_count of them
-  const char* commands_path;           // --commands FILE ("-": standard input), or null
-  const char* drawing;                 // --terminal=HOW; empty: as the terminal answers
-  std::uint32_t key_count;
-  std::uint32_t start_period;          // --start, when has_start
-  std::uint8_t look;                   // a Look
-  std::uint8_t stats, has_start, keep_open;
-  std::uint8_t unused[4];
-};
-static_assert(std::is_standard_layout_v<TerminalRequest> && std::is_trivially_copyable_v<TerminalRequest>);
-
-using WindowEntry = int (*)(const WindowRequest* request);
-using TerminalEntry = int (*)(const TerminalRequest* request);
-// Explore mode in the window also takes the seek engine the program started
-// running ahead before it loaded the module (explore/run_ahead.h). RunAhead and
-// the SeekEngine it holds are the one exception to plain data: both sides
-// build them from the same static libraries (retrace_explore, retrace_show) of
-// the same build, which the interface number stands for.
-using WindowExploreEntry = int (*)(const WindowRequest* request, RunAhead* run_ahead);
+// RunAhead with the SeekEngine it holds, and the video module's FrameWriter,
+// are C++ types that both sides build from the same static libraries
+// (retrace_explore, retrace_capture, retrace_show) of the same build, which
+// the interface number stands for.
+using ModuleEntry = int (*)(const ModuleRequest* request);
 
 // Each module exports this symbol, a std::uint32_t holding the interface it
 // was built for. The program calls a module only when it matches, so that a
-// stale module left by another version is refused rather than run. Raise the
-// number whenever the entry points, the requests, RunAhead, FrameWriter or
-// anything else that crosses between the program and a module changes; a
-// test pins the requests' layouts to the number (test_modules.cpp).
-inline constexpr std::uint32_t module_interface = 6;
+// stale module left by another build is refused rather than run. The number
+// is made by the build (cmake/module_interface.cmake) from everything both
+// sides build from: the boundary's headers and the sources of the static
+// libraries that the program and the modules link alike, and the compiler and
+// its settings. Any change there gives another number; nobody raises it.
+std::uint32_t module_interface();
 inline constexpr const char* module_interface_symbol = "retrace_module_interface";
 
 // Where the installed modules are, as configured at build time: the absolute
@@ -97,9 +79,11 @@ std::string executable_path();
 
 // Loads `module` from the first of `directories` that holds it (or takes it
 // from the process when it is linked in already, as in the tests), checks its
-// interface and returns its `entry`. Returns null with `error` saying why:
-// the module is missing, cannot be loaded (a library it needs is missing),
-// or was built for another interface.
+// interface and returns its `entry`. Returns null with `error` saying why in
+// one line that names the file: the module is missing, is no module of this
+// machine or is damaged or cut short (checked before it is loaded: loading a
+// file cut short would take SIGBUS), cannot be loaded (a library it needs is
+// missing), or was built for another interface.
 void* load_module_entry(const std::vector<std::string>& directories, const char* module, const char* entry,
                         std::string& error);
 

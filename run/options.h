@@ -1,16 +1,17 @@
 #pragma once
 // What a run of the program is asked for: where the pictures go, which keys
 // are pressed, how the window or the terminal draws. The show takes no input;
-// these belong to the port. The command line fills them (cli/command_line.h);
-// a module makes them again from the plain request it is handed.
+// these belong to the port. The command line fills them
+// (run/option_parser.h, from the table in run/option_table.h); a module
+// parses the same command line again from the request it is handed.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "capture/output_format.h"
 #include "looks/renderer_choice.h"
 #include "platform/screen_look.h"
+#include "run/output_format.h"
 #include "runtime/show_periods.h"
 
 namespace retrace {
@@ -39,6 +40,7 @@ struct Options {
   bool terminal = false;                   // --terminal[=HOW]: play in the terminal it runs in
   std::string terminal_drawing;            // HOW: blocks, sixel or kitty; empty: as the terminal answers
   bool keep_open = false;                  // --keep-open: hold the last picture until q
+  std::vector<std::string> arguments;      // the command line these were parsed from, argv[0] first
 };
 
 // The last display period of the run the options ask for: the whole show, or

@@ -323,10 +323,9 @@ int TerminalExplorer::run(InputDecoder& decoder, std::vector<TermEvent> events) 
 
 // Called by the module's entry (terminal/terminal_module.cpp) with the request made into
 // options; kept out of the module's exported names.
-extern "C" [[gnu::visibility("hidden")]] int retrace_explore_in_terminal(const retrace::Options& options) {
+extern "C" [[gnu::visibility("hidden")]] int retrace_explore_in_terminal(const retrace::Options& options,
+                                                                          retrace::RunAhead& run_ahead) {
   using namespace retrace;
-  // The engine runs ahead from the build's keyframes while the terminal answers.
-  RunAhead run_ahead(options.key_periods);
   std::string error;
   if (options.commands_path == "-") {
     std::fprintf(stderr, "retrace: --commands - cannot be read in the terminal, whose standard input is its "

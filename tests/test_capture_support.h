@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "capture/render.h"
-#include "cli/command_line.h"
+#include "run/option_parser.h"
+#include "run/option_texts.h"
 #include "run/options.h"
 
 namespace retrace::testing {

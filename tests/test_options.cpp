@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/un.h>
 
 #include <string>
 #include <vector>
 
-#include "capture/output_format.h"
-#include "cli/command_line.h"
+#include "run/option_parser.h"
+#include "run/option_texts.h"
+#include "run/output_format.h"
 #include "run/options.h"
 
 namespace retrace {
@@ -244,11 +246,119 @@ TEST(Options, BadCommandLinesSayWhatIsWrongInOneLine) {
   }
 }
 
+// Each option is taken only in the runs where it does something; elsewhere
+// the message says where it applies and what it would do nothing with.
+TEST(Options, AnOptionIsRefusedWhereItDoesNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;  // null: accepted
+  };
+  const Case cases[] = {
+      // The window's own options, given to a run with no window.
+      {{"--render", "a.mkv", "--renderer", "gl"}, "--renderer needs a window: it does nothing with --render"},
+      {{"--render", "a.mkv", "--look", "crt"}, "--look needs a window: it does nothing with --render"},
+      {{"--screenshot", "5", "a.png", "--look", "pixels"}, "--look needs a window: it does nothing with --screenshot"},
+      {{"--screenshot", "5", "a.png", "--integer-scale"}, "--integer-scale needs a window"},
+      {{"--render", "a.mkv", "--fullscreen"}, "--fullscreen needs a window: it does nothing with --render"},
+      {{"--terminal", "--fullscreen"}, "--fullscreen needs a window: it does nothing with --terminal"},
+      {{"--terminal", "--explore", "--look", "crt"}, "it does nothing with --terminal --explore"},
+      {{"--commands", "a", "--renderer", "cpu"}, "--renderer needs a window: it does nothing with --commands"},
+      {{"--look", "crt"}, nullptr},
+      {{"--explore", "--renderer", "cpu", "--integer-scale", "--fullscreen", "--look", "pixels"}, nullptr},
+      // The terminal's.
+      {{"--terminal", "--explore", "--keep-open"}, "--keep-open needs --terminal (not --explore)"},
+      {{"--terminal", "--keep-open"}, nullptr},
+      // The files'.
+      {{"--explore", "--quiet"}, "--quiet needs --render or --screenshot: it does nothing with --explore"},
+      {{"-q", "--terminal"}, "--quiet needs --render or --screenshot"},
+      {{"--quiet", "--screenshot", "3", "a.png"}, nullptr},
+      {{"--stats", "--screenshot", "3", "a.png"}, nullptr},
+      // The player's socket: explore mode in the window or the terminal,
+      // and commands headless.
+      {{"--ipc", "s"}, "--ipc needs --explore or --commands"},
+      {{"--terminal", "--ipc", "s"}, "--ipc needs --explore or --commands: it does nothing with --terminal"},
+      {{"--render", "a.pal8", "--ipc", "s"}, "it does nothing with --render"},
+      {{"--explore", "--ipc", "s"}, nullptr},
+      {{"--terminal", "--explore", "--ipc", "s"}, nullptr},
+      {{"--commands", "a", "--ipc", "s"}, nullptr},
+      // Options every run takes.
+      {{"--key-at", "9", "--render", "a.pal8"}, nullptr},
+      {{"--key-at", "9", "--commands", "a"}, nullptr},
+  };
+  for (const Case& c : cases) {
+    Options options;
+    std::string error, joined;
+    for (const std::string& a : c.args) joined += a + " ";
+    if (c.says == nullptr) {
+      EXPECT_TRUE(parse(c.args, options, error)) << joined << "-> " << error;
+      continue;
+    }
+    EXPECT_FALSE(parse(c.args, options, error)) << joined;
+    EXPECT_NE(error.find(c.says), std::string::npos) << joined << "-> " << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << joined << "-> " << error;
+  }
+}
+
+TEST(Options, TheSocketOfTheCommandsAndItsPath) {
+  Options o;
+  std::string error;
+  ASSERT_TRUE(parse({"--explore", "--ipc", "/run/user/1000/retrace.sock"}, o, error)) << error;
+  EXPECT_EQ(o.ipc_path, "/run/user/1000/retrace.sock");
+  ASSERT_TRUE(parse({"--explore"}, o, error)) << error;
+  EXPECT_EQ(o.ipc_path, "") << "no socket unless asked for";
+
+  // A Unix socket's address holds at most sizeof(sun_path) - 1 bytes of path.
+  const std::size_t limit = sizeof(sockaddr_un{}.sun_path) - 1;
+  ASSERT_TRUE(parse({"--commands", "-", "--ipc", std::string(limit, 's')}, o, error)) << error;
+  EXPECT_EQ(o.ipc_path.size(), limit);
+  EXPECT_FALSE(parse({"--commands", "-", "--ipc", std::string(limit + 1, 's')}, o, error));
+  EXPECT_NE(error.find("at most " + std::to_string(limit) + " bytes"), std::string::npos) << error;
+  EXPECT_FALSE(parse({"--explore", "--ipc", ""}, o, error));
+  EXPECT_NE(error.find("--ipc needs the path"), std::string::npos) << error;
+  EXPECT_FALSE(parse({"--explore", "--ipc"}, o, error));
+  EXPECT_EQ(error, "option --ipc needs a value");
+}
+
+TEST(Options, AValueMayComeAfterAnEqualsSign) {
+  Options o;
+  std::string error;
+  ASSERT_TRUE(parse({"--look=crt", "--renderer=cpu", "--key-at=70", "--key-at", "140"}, o, error)) << error;
+  EXPECT_EQ(o.look, Look::crt);
+  EXPECT_EQ(o.renderer, RendererChoice::cpu);
+  EXPECT_EQ(o.key_periods, (std::vector<std::uint32_t>{70, 140}));
+  ASSERT_TRUE(parse({"--render=-", "--periods=3-4"}, o, error)) << error;
+  EXPECT_EQ(o.render_path, "-");
+  EXPECT_EQ(o.first_period, 3u);
+  ASSERT_TRUE(parse({"--screenshot=5", "a.png", "--scale=2"}, o, error)) << error;
+  EXPECT_EQ(o.screenshot_period, 5u);
+  EXPECT_EQ(o.scale, 2);
+  ASSERT_TRUE(parse({"--explore", "--start=0:01", "--commands=a=b.commands"}, o, error)) << error;
+  EXPECT_EQ(o.start_period, 70u);
+  EXPECT_EQ(o.commands_path, "a=b.commands") << "only the first '=' parts name and value";
+
+  EXPECT_FALSE(parse({"--fullscreen=yes"}, o, error));
+  EXPECT_EQ(error, "--fullscreen takes no value, not 'yes'");
+  EXPECT_FALSE(parse({"--look="}, o, error));
+  EXPECT_NE(error.find("not ''"), std::string::npos) << error;
+  EXPECT_FALSE(parse({"--bogus=1"}, o, error));
+  EXPECT_EQ(error, "unknown option '--bogus=1'");
+}
+
+TEST(Options, KeepTheCommandLineTheyCameFrom) {
+  // The modules are handed these and parse them again.
+  Options o;
+  std::string error;
+  ASSERT_TRUE(parse({"--explore", "--ipc", "s", "--look=crt"}, o, error)) << error;
+  EXPECT_EQ(o.arguments, (std::vector<std::string>{"retrace", "--explore", "--ipc", "s", "--look=crt"}));
+  ASSERT_TRUE(parse({}, o, error)) << error;
+  EXPECT_EQ(o.arguments, std::vector<std::string>{"retrace"});
+}
+
 TEST(Options, UsageNamesEveryOption) {
   const std::string usage = usage_text();
   for (const char* option : {"--render", "--periods", "--scale", "--screenshot", "--quiet", "--key-at",
                              "--fullscreen", "--explore", "--start", "--look", "sharp", "pixels", "crt",
-                             "--integer-scale", "--renderer", "auto", "gl", "cpu", "--help", "--version"}) {
+                             "--integer-scale", "--renderer", "auto", "gl", "cpu", "--ipc", "--help", "--version"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
 }

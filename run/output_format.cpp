@@ -1,4 +1,4 @@
-#include "capture/output_format.h"
+#include "run/output_format.h"
 
 #include <cctype>
 #include <sys/stat.h>

@@ -1,0 +1,17 @@
+#pragma once
+// Whether a file can be handed to dlopen without harm. The dynamic loader
+// trusts a shared object's headers: it maps each segment at the length the
+// headers give, so a file cut short maps pages past its end and the first
+// touch of them ends the program with SIGBUS. A module is checked first.
+
+#include <string>
+
+namespace retrace {
+
+// True when `path` is a regular file holding a shared object of this
+// machine's kind (class, byte order, machine) whose program headers and
+// segments, and section headers, lie within the file. Otherwise false, with
+// `error` saying in one line what is wrong, the path first.
+bool check_module_file(const std::string& path, std::string& error);
+
+}  // namespace retrace
