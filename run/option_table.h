@@ -198,10 +198,10 @@ inline constexpr std::array option_table = {
     OptionRow{
         .name = "--stats",
         .reads = Argument::none,
-        .accepted = runs::live | runs::files,
+        .accepted = runs::all,
         .target = &Options::stats,
         .help = "after the run, a table of work time per frame by step kind, and how the window or the terminal "
-                "paced its retraces",
+                "paced its retraces; in explore mode and with --commands, what the seeks and the pictures cost",
         .details = "In a window also what drew the window and why, what each look cost per frame, the processor "
                    "time the whole process took per second of play, and when the first picture was drawn; all to "
                    "standard error.",
