@@ -10,7 +10,11 @@ namespace retrace {
 
 namespace {
 
-volatile std::sig_atomic_t interrupt_signal = 0;
+// Set by the handler and read by whichever thread runs the show or the
+// session: an atomic, not a volatile sig_atomic_t, which would be a data
+// race between threads. Lock-free, so the handler may store it.
+std::atomic<int> interrupt_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 std::atomic<VgaDisplay*> interrupted_display{nullptr};
 // Made once and kept: a handler may still run as a guard goes.
 int wake_pipe[2] = {-1, -1};
