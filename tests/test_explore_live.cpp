@@ -5,7 +5,10 @@
 #include "tests/test_xvfb_support.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -32,6 +35,52 @@ void write_fifo(const std::string& path, const std::string& text) {
   ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
   ::close(fd);
 }
+
+// A client of the socket at `path`, once the program listens there.
+class Client {
+ public:
+  explicit Client(const std::string& path) {
+    const auto until = std::chrono::steady_clock::now() + testing::prompt_limit;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    while (std::chrono::steady_clock::now() < until) {
+      fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return;
+      ::close(fd_);
+      fd_ = -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  ~Client() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool connected() const { return fd_ >= 0; }
+  void send(const std::string& lines) const {
+    ASSERT_EQ(::send(fd_, lines.data(), lines.size(), MSG_NOSIGNAL), static_cast<ssize_t>(lines.size()));
+  }
+  // The next answer, one line of JSON (a hang limit only).
+  std::string answer() {
+    for (;;) {
+      const std::size_t end = read_.find('\n');
+      if (end != std::string::npos) {
+        std::string line = read_.substr(0, end);
+        read_.erase(0, end + 1);
+        return line;
+      }
+      pollfd p{fd_, POLLIN, 0};
+      char buffer[4096];
+      if (::poll(&p, 1, 20000) <= 0) return "(no answer)";
+      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      if (n <= 0) return "(closed)";
+      read_.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+
+ private:
+  int fd_ = -1;
+  std::string read_;
+};
 
 TEST(ExploreLive, ACommandFileThatCannotBeReadIsOneLineAndStatusOne) {
   TempDir dir;
@@ -97,6 +146,34 @@ TEST_F(XvfbWindow, AFifoDrivesAnOpenWindowOneWriterAfterAnother) {
   write_fifo(dir.file("in"), "quit\n");
   ASSERT_TRUE(run.wait(testing::prompt_limit)) << "quit did not end the window";
   EXPECT_EQ(run.exit_status(), 0) << run.error_text();
+}
+
+TEST_F(XvfbWindow, TheSocketDrivesAnOpenWindowAndAnswersEveryLine) {
+  TempDir dir;
+  Retrace run({"--explore", "--start", "100", "--ipc", dir.file("ipc")}, env(), dir.path().string());
+  ASSERT_NE(wait_for_window(run), 0u) << run.error_text();
+  Client first(dir.file("ipc")), second(dir.file("ipc"));
+  ASSERT_TRUE(first.connected() && second.connected());
+  first.send("goto 3000\nscreenshot a.png\nstatus\n");
+  EXPECT_EQ(first.answer(), "{\"ok\":true}");
+  EXPECT_EQ(first.answer(), "{\"ok\":true}");
+  EXPECT_TRUE(testing::file_bytes(dir.file("a.png")) == testing::reference_png(3000)) << "saved before its answer";
+  const std::string status = first.answer();
+  EXPECT_EQ(status.rfind("{\"ok\":true,\"period\":3000,", 0), 0u) << status;
+  for (const char* field : {"\"time\":\"0:42.85\"", "\"paused\":true", "\"speed\":\"1x\"", "\"look\":\"sharp\"", "\"section\":"})
+    EXPECT_NE(status.find(field), std::string::npos) << field << " in " << status;
+  // The other client's lines go to the same session; its answers to it.
+  second.send("fly\nstep -3\nscreenshot a.png\nscreenshot b.png\n");
+  EXPECT_EQ(second.answer(), "{\"ok\":false,\"error\":\"unknown command 'fly'\"}");
+  EXPECT_EQ(second.answer(), "{\"ok\":true}");
+  EXPECT_EQ(second.answer(), "{\"ok\":false,\"error\":\"not saved: a.png exists (screenshot a.png replace replaces it)\"}");
+  EXPECT_EQ(second.answer(), "{\"ok\":true}");
+  EXPECT_TRUE(testing::file_bytes(dir.file("b.png")) == testing::reference_png(2997));
+  first.send("quit\n");
+  EXPECT_EQ(first.answer(), "{\"ok\":true}");
+  ASSERT_TRUE(run.wait(testing::prompt_limit)) << "quit did not end the window";
+  EXPECT_EQ(run.exit_status(), 0) << "a client's bad line is its own, not the run's: " << run.error_text();
+  EXPECT_FALSE(std::filesystem::exists(dir.file("ipc"))) << "the socket is removed at the end";
 }
 
 TEST_F(XvfbWindow, ASignalEndsTheWindowsLongCommandFileAtOnce) {
