@@ -213,25 +213,32 @@ describe('the looks on the page', () => {
               await page.evaluate((name) => window.retraceLooks.set(name), look);
               await page.waitForFunction(() => window.retraceLooks.drawer !== null && window.retraceLooks.settled,
                 null, { timeout: 30_000, polling: 20 });
-              await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-              const shot = decode_rgb_png(await page.screenshot());
+              // The texture unit samples the picture, and SwiftShader's
+              // rounding is not llvmpipe's, which the processor's drawing
+              // follows to the level; the crt look's curve, up to 1.6
+              // steep, makes a level of the sample up to two of the look.
+              const within = (e) => (drawn_by === 'webgl2' && look === 'crt'
+                ? e.worst <= 2 && e.apart <= e.compared / 1000 : e.apart === 0);
+              // A frame the worker has drawn reaches the screen a moment
+              // later, the later the larger and the busier the machine:
+              // screenshots until the drawing is there (a wrong one never
+              // is, and fails at the deadline).
+              const drawing = window_drawing(period, look, w, h);
+              const until = Date.now() + 20_000;
+              let shot, e;
+              do {
+                await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+                shot = decode_rgb_png(await page.screenshot());
+                e = held_against(shot, drawing);
+              } while (!within(e) && Date.now() < until);
               assert.equal(await page.evaluate(() => window.retraceLooks.drawer), drawn_by);
               assert.deepEqual([shot.width, shot.height], [w, h]);
-              const e = held_against(shot, window_drawing(period, look, w, h));
               const r = picture_rect(w, h);
               const name = `${look} at ${w}x${h}, period ${period}`;
               t.diagnostic(`${name}: largest difference ${e.worst} level(s), ${e.apart} pixels two or more`);
               assert.equal(e.compared, r.w * r.h, `${name}: the picture's rectangle`);
               const apart = `${name}: ${e.apart} pixels more than a level apart, the first at ${e.first}`;
-              if (drawn_by === 'webgl2' && look === 'crt') {
-                // The texture unit samples the picture, and SwiftShader's
-                // rounding is not llvmpipe's, which the processor's drawing
-                // follows to the level; the crt look's curve, up to 1.6
-                // steep, makes a level of the sample up to two of the look.
-                assert.ok(e.worst <= 2 && e.apart <= e.compared / 1000, `${apart}; ${e.worst} the most`);
-              } else {
-                assert.equal(e.apart, 0, apart);
-              }
+              assert.ok(within(e), `${apart}; ${e.worst} the most`);
             }
           }
           await page.close();
