@@ -17,20 +17,17 @@
 #include "run/option_parser.h"
 #include "run/option_table.h"
 #include "run/option_texts.h"
+#include "manual_page_text.h"
 #include "terminal_test_support.h"
 #include "test_capture_support.h"
 
 namespace retrace {
 namespace {
 
+using testing::plain_roff;
+using testing::read_text;
+using testing::section;
 using testing::TempDir;
-
-std::string read_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The words of a text, with every run of white space one space.
 std::string flat(const std::string& text) {
@@ -55,41 +52,6 @@ std::string label(const OptionRow& row, bool alias = true) {
   if (!row.argument.empty() && row.reads != Argument::drawing) out += ' ';
   out += row.argument;
   return out;
-}
-
-// Roff as plain text: font changes gone, escapes as the characters they
-// stand for.
-std::string plain_roff(const std::string& roff) {
-  std::string out;
-  for (std::size_t i = 0; i < roff.size(); ++i) {
-    if (roff[i] != '\\' || i + 1 >= roff.size()) {
-      out += roff[i];
-      continue;
-    }
-    const char next = roff[++i];
-    if (next == 'f' && i + 1 < roff.size()) {
-      ++i;  // \fB, \fI, \fR, \fP
-    } else if (next == '-') {
-      out += '-';
-    } else if (next == ' ') {
-      out += ' ';
-    } else if (next == 'e') {
-      out += '\\';
-    }  // \& and \% stand for nothing
-  }
-  return out;
-}
-
-// The lines of the manual page from `from` up to the next section heading.
-std::vector<std::string> section(const std::string& page, const std::string& from) {
-  std::vector<std::string> lines;
-  std::istringstream in(page);
-  bool inside = false;
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind(".SH ", 0) == 0) inside = line == ".SH " + from;
-    else if (inside) lines.push_back(line);
-  }
-  return lines;
 }
 
 // The usage text's entry of each option: its label, and its help flattened.
