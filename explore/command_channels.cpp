@@ -45,6 +45,8 @@ CommandChannels::CommandChannels() {
 }
 
 CommandChannels::~CommandChannels() {
+  // The last answers (a quit's, say) go out if the clients can take them now.
+  write_answers();
   for (const auto& client : clients_)
     if (client->fd >= 0) ::close(client->fd);
   if (listener_ >= 0) {

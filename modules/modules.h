@@ -1,6 +1,6 @@
 #pragma once
 // Optional parts of the program that live in shared modules: video (the
-// FFmpeg libraries), the window (SDL2) and the terminal (libsixel, chafa).
+// FFmpeg libraries), the window (SDL2) and the terminal (libsixel).
 // Loading them only when asked for keeps a headless render from paying for
 // the hundreds of libraries they bring in at every start, and lets the
 // program run where those libraries are not installed.

@@ -327,6 +327,12 @@ void ExploreSession::run(Clock::time_point now) {
     }
     Source* source = ready_source(now);
     if (source == nullptr) break;
+    // A client's wait is over when its next line is due: its answer first,
+    // so that a client hears of its lines in their order.
+    if (source->answer_at_due) {
+      source->answer_at_due = false;
+      front_.answer(source->id, "{\"ok\":true}");
+    }
     run_line(*source);
   }
   if (done_) return;

@@ -233,6 +233,30 @@ TEST(CommandChannels, TheSocketsNameIsTakenOnlyFromNobody) {
   }
 }
 
+TEST(CommandChannels, TheLastAnswersGoOutAsTheChannelsClose) {
+  // A quit's answer is given just before the program ends.
+  TempDir dir;
+  int client = -1;
+  {
+    CommandChannels channels;
+    std::string error;
+    ASSERT_TRUE(channels.open_socket(dir.file("ipc"), error)) << error;
+    client = connect_to(dir.file("ipc"));
+    ASSERT_GE(client, 0);
+    send_all(client, "quit\n");
+    SourceId id = 0;
+    wait_until(channels, [&](const auto& e) {
+      for (const ChannelEvent& x : e)
+        if (x.kind == ChannelEvent::Kind::bytes) id = x.source;
+      return id != 0;
+    });
+    ASSERT_NE(id, 0u);
+    channels.answer(id, "{\"ok\":true}");
+  }
+  EXPECT_EQ(read_line(client), "{\"ok\":true}");
+  ::close(client);
+}
+
 TEST(CommandChannels, AClientThatReadsNoneOfItsAnswersIsLetGo) {
   TempDir dir;
   CommandChannels channels;

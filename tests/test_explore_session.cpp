@@ -212,6 +212,25 @@ TEST(ExploreSession, AClientHearsHowEachLineWent) {
   EXPECT_EQ(f.session.exit_status(), 0) << "a client's bad line is not the run's";
 }
 
+TEST(ExploreSession, AClientHearsOfItsLinesInTheirOrderWhateverTheyWaitFor) {
+  for (const auto late : {0ms, 40ms}) {
+    Fixture f;
+    f.session.open_source(3, "ipc", SourceKind::client, f.t0);
+    f.session.feed(3, "wait 0.5\nfrob\nstatus\nwait 0.1\nquit\n", f.t0);
+    f.session.run(f.t0);
+    EXPECT_TRUE(f.front.answers.empty());
+    f.session.run(f.t0 + 500ms + late);
+    f.session.run(f.t0 + 600ms + late);
+    ASSERT_EQ(f.front.answers.size(), 5u);
+    EXPECT_EQ(f.front.answers[0].second, "{\"ok\":true}") << "the first wait";
+    EXPECT_EQ(f.front.answers[1].second, "{\"ok\":false,\"error\":\"unknown command 'frob'\"}");
+    EXPECT_EQ(f.front.answers[2].second.rfind("{\"ok\":true,\"period\":", 0), 0u) << f.front.answers[2].second;
+    EXPECT_EQ(f.front.answers[3].second, "{\"ok\":true}") << "the second wait";
+    EXPECT_EQ(f.front.answers[4].second, "{\"ok\":true}") << "quit is answered too";
+    EXPECT_TRUE(f.session.done());
+  }
+}
+
 TEST(ExploreSession, ASignalEndsItBetweenTwoLinesWhateverTheScriptIsDoing) {
   struct Stopping : Recorder {
     SaveOutcome save(const PeriodPicture& picture, const std::string& file, bool replace) override {
