@@ -68,6 +68,9 @@ bool VideoWriter::open() {
 
   int ret = avformat_alloc_output_context2(&muxer_, nullptr, lossless ? "matroska" : "mp4", path);
   if (ret < 0) return fail("cannot set up the container", ret);
+  // The same bytes from every render of the same periods, here and on any
+  // other system: no random identifiers or dates in the container.
+  muxer_->flags |= AVFMT_FLAG_BITEXACT;
   const AVCodec* codec = lossless ? avcodec_find_encoder(AV_CODEC_ID_FFV1) : avcodec_find_encoder_by_name("libx264");
   if (codec == nullptr) {
     return fail(lossless ? "the FFmpeg libraries here have no FFV1 encoder"

@@ -32,6 +32,9 @@ add_custom_target(retrace_windows_runtime ALL
           -P ${PROJECT_SOURCE_DIR}/cmake/windows_bundle.cmake
   COMMENT "Copying the DLLs the Windows programs need beside them" VERBATIM)
 add_dependencies(retrace_windows_runtime retrace retrace_video)
+if(TARGET retrace_tests)
+  add_dependencies(retrace_windows_runtime retrace_tests)
+endif()
 if(RETRACE_WINDOW)
   add_dependencies(retrace_windows_runtime retrace_window)
 endif()

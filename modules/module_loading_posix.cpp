@@ -16,7 +16,7 @@ void* find_loaded(const char*, const char* entry, std::string& name) {
   if (linked == nullptr) return nullptr;
   Dl_info info{};
   if (dladdr(linked, &info) == 0 || info.dli_fname == nullptr) {
-    name = "?";  // found, but in no object this can name
+    name.assign(1, '?');  // found, but in no object this can name
     return nullptr;
   }
   name = info.dli_fname;
