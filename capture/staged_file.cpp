@@ -16,13 +16,15 @@ void StagedFile::fail(const std::string& what, int err) {
   error_ = target_ + ": " + what + ": " + std::strerror(err);
 }
 
-void StagedFile::begin_stream(const std::string& name) {
-  target_ = final_ = name;
+void StagedFile::start(const std::string& target, bool direct) {
+  target_ = final_ = target;
   temp_.clear();
   error_.clear();
   error_code_ = 0;
-  direct_ = true;
+  direct_ = direct;
 }
+
+void StagedFile::begin_stream(const std::string& name) { start(name, true); }
 
 bool StagedFile::commit() {
   if (!error_.empty()) {

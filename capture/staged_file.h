@@ -39,6 +39,7 @@ class StagedFile {
   void fail(const std::string& what, int err);  // keeps the first failure
 
  private:
+  void start(const std::string& target, bool direct);  // forgets the last file
   std::string target_, final_, temp_, error_;
   int error_code_ = 0;
   bool direct_ = false;

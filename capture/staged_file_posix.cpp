@@ -61,11 +61,7 @@ bool follow_links(std::string& path, int& err) {
 }  // namespace
 
 int StagedFile::begin(const std::string& target) {
-  target_ = final_ = target;
-  temp_.clear();
-  error_.clear();
-  error_code_ = 0;
-  direct_ = false;
+  start(target, false);
   struct stat st {};
   if (::stat(target.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) {

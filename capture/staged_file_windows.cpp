@@ -111,11 +111,7 @@ bool move_into_place(const std::string& from, const std::string& to, int& err) {
 }
 
 int StagedFile::begin(const std::string& target) {
-  target_ = final_ = target;
-  temp_.clear();
-  error_.clear();
-  error_code_ = 0;
-  direct_ = false;
+  start(target, false);
   const std::wstring wide = wide_text(target);
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {

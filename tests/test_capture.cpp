@@ -23,6 +23,7 @@ std::string range(std::uint32_t first, std::uint32_t last) {
   return std::to_string(first) + "-" + std::to_string(last);
 }
 
+#ifndef _WIN32  // for /dev/full
 std::vector<std::string> partial_files_in(const std::filesystem::path& dir) {
   std::vector<std::string> out;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
@@ -30,6 +31,7 @@ std::vector<std::string> partial_files_in(const std::filesystem::path& dir) {
   }
   return out;
 }
+#endif
 
 TEST(RawStream, RecordIsIndicesThenPaletteWordsBgrOpaque) {
   TempDir dir;
