@@ -3,10 +3,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <png.h>
-#include <unistd.h>
 
+#include "capture/file_calls.h"
 #include "capture/staged_file.h"
 
 namespace retrace {
@@ -91,7 +90,7 @@ bool write_whole_file(const std::string& path, const std::vector<std::uint8_t>& 
   }
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    const long n = write_bytes(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       staged.fail("write failed", n < 0 ? errno : EIO);
@@ -99,8 +98,8 @@ bool write_whole_file(const std::string& path, const std::vector<std::uint8_t>& 
     }
     done += static_cast<std::size_t>(n);
   }
-  if (sync && staged.error().empty() && !staged.direct() && ::fsync(fd) != 0) staged.fail("write failed", errno);
-  if (::close(fd) != 0) staged.fail("write failed", errno);
+  if (sync && staged.error().empty() && !staged.direct() && !sync_file(fd)) staged.fail("write failed", errno);
+  if (!close_file(fd)) staged.fail("write failed", errno);
   if (!staged.commit()) {
     error = staged.error();
     return false;
@@ -134,15 +133,15 @@ std::string write_new_period_png(const std::string& stem, const std::uint8_t* pi
     // Creating the name first, exclusively, claims it: a file that exists,
     // or appears meanwhile, is never replaced. The data then goes in under a
     // temporary name and is renamed over the claimed, empty file.
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = create_new_file(name);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       error = name + ": " + std::strerror(errno);
       return "";
     }
-    ::close(fd);
+    close_file(fd);
     if (!write_whole_file(name, bytes, true, error)) {
-      ::unlink(name.c_str());
+      remove_file(name);
       return "";
     }
     return name;

@@ -1,7 +1,6 @@
 #include "capture/raw_writer.h"
 
 #include <cerrno>
-#include <unistd.h>
 
 namespace retrace {
 
@@ -16,7 +15,7 @@ bool OutputFile::open(const std::string& path) {
   if (path == "-") {
     is_stdout_ = true;
     std::fflush(stdout);  // nothing of ours is buffered there, but keep the order
-    fd_ = STDOUT_FILENO;
+    fd_ = 1;  // standard output
     staged_.begin_stream("standard output");
     return true;
   }
@@ -40,7 +39,7 @@ bool OutputFile::write(std::initializer_list<Part> parts) {
   }
   iovec* next = vector;
   while (count > 0) {
-    const ssize_t done = ::writev(fd_, next, count);
+    const long done = write_parts(fd_, next, count);
     if (done < 0) {
       if (errno == EINTR) continue;
       staged_.fail("write failed", errno);
@@ -80,14 +79,14 @@ bool OutputFile::commit() {
     return true;
   }
   // The data must be on disk before the name says the file is complete.
-  if (!staged_.direct() && fsync(fd_) != 0) staged_.fail("write failed", errno);
-  if (::close(fd_) != 0 && !failed()) staged_.fail("write failed", errno);
+  if (!staged_.direct() && !sync_file(fd_)) staged_.fail("write failed", errno);
+  if (!close_file(fd_) && !failed()) staged_.fail("write failed", errno);
   fd_ = -1;
   return staged_.commit();
 }
 
 void OutputFile::discard() {
-  if (fd_ >= 0 && !is_stdout_) ::close(fd_);
+  if (fd_ >= 0 && !is_stdout_) close_file(fd_);
   fd_ = -1;
   staged_.discard();
 }

@@ -3,12 +3,12 @@
 // indices, then 256 palette words 0xFFRRGGBB stored little-endian.
 
 #include <cstdint>
-#include <sys/uio.h>
 
 #include <cstdio>
 #include <initializer_list>
 #include <string>
 
+#include "capture/file_calls.h"
 #include "capture/frame_writer.h"
 #include "capture/palette.h"
 #include "capture/staged_file.h"

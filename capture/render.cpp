@@ -91,11 +91,22 @@ void play(HeadlessDisplay& display, const Options& options) {
   if (options.stats) print_stats(stderr, timer, nullptr);
 }
 
+#ifdef _WIN32
+// The status of a run whose reader went is SIGPIPE's on Linux, so that
+// scripts read it the same everywhere.
+constexpr int broken_pipe_signal = 13;
+#else
+constexpr int broken_pipe_signal = SIGPIPE;
+#endif
+
 // A closed pipe or a file-size limit must show up as a failed write with its
 // reason, not kill the process and leave an unfinished file behind.
+// (Windows has neither signal: there a write to a closed pipe fails.)
 void ignore_write_signals() {
+#ifndef _WIN32
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
+#endif
 }
 
 std::string quoted_name(const std::string& path) { return path == "-" ? "standard output" : path; }
@@ -138,7 +149,7 @@ int render_show(const Options& options, const RenderHooks* hooks) {
   if (sink.failed()) {
     if (writer->reader_gone()) {
       fail(false);
-      return 128 + SIGPIPE;  // the reader has all it wanted
+      return 128 + broken_pipe_signal;  // the reader has all it wanted
     }
     return fail(true);
   }
@@ -151,7 +162,7 @@ int render_show(const Options& options, const RenderHooks* hooks) {
   if (!writer->finish()) {
     if (writer->reader_gone()) {
       fail(false);
-      return 128 + SIGPIPE;
+      return 128 + broken_pipe_signal;
     }
     return fail(true);
   }

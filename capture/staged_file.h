@@ -7,7 +7,11 @@
 // renaming over it would replace the device itself. Through a symbolic link
 // the link's target is written (made if it does not exist) and the link
 // stays. The file gets the mode a plain create gives: 0666 less the umask.
+// On Windows the move into place is MoveFileExW, replacing a file there in
+// one step, and a name that is no disk file (NUL, a named pipe) is written
+// directly.
 
+#include <cstdint>
 #include <string>
 
 namespace retrace {
@@ -35,9 +39,16 @@ class StagedFile {
   void fail(const std::string& what, int err);  // keeps the first failure
 
  private:
+  void start(const std::string& target, bool direct);  // forgets the last file
   std::string target_, final_, temp_, error_;
   int error_code_ = 0;
   bool direct_ = false;
 };
+
+// Renames `from` over `to` in one step; false with `err` an errno value.
+bool move_into_place(const std::string& from, const std::string& to, int& err);
+// Creates `stem` with a suffix of its own, exclusively (create_new_file);
+// `process` tells this process's names from another's.
+int create_unique(const std::string& stem, std::string& name, std::uint64_t process);
 
 }  // namespace retrace

@@ -2,10 +2,11 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include <filesystem>
+
+#include "capture/file_calls.h"
 #include "capture/palette.h"
 
 extern "C" {
@@ -61,12 +62,15 @@ bool VideoWriter::open() {
     url = "pipe:" + std::to_string(fd);
     if (!lossless) return fail("an MP4 file cannot go through a pipe (its index is written last); use .mkv");
   } else {
-    ::close(fd);
+    close_file(fd);
   }
   const char* path = url.c_str();
 
   int ret = avformat_alloc_output_context2(&muxer_, nullptr, lossless ? "matroska" : "mp4", path);
   if (ret < 0) return fail("cannot set up the container", ret);
+  // The same bytes from every render of the same periods, here and on any
+  // other system: no random identifiers or dates in the container.
+  muxer_->flags |= AVFMT_FLAG_BITEXACT;
   const AVCodec* codec = lossless ? avcodec_find_encoder(AV_CODEC_ID_FFV1) : avcodec_find_encoder_by_name("libx264");
   if (codec == nullptr) {
     return fail(lossless ? "the FFmpeg libraries here have no FFV1 encoder"
@@ -215,12 +219,14 @@ bool VideoWriter::finish() {
   if (error_.empty() && muxer_->pb->error < 0) fail("write failed", muxer_->pb->error);
   if (error_.empty() && !staged_.direct()) {
     avio_flush(muxer_->pb);
-    struct stat st {};
     // The data must be on disk before the name says the file is complete.
-    const int fd = ::open(staged_.path().c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0) fail("write failed", AVERROR(errno));
-    if (fd >= 0) ::close(fd);
-    if (::stat(staged_.path().c_str(), &st) == 0) bytes_ = static_cast<std::uint64_t>(st.st_size);
+    const int fd = open_for_writing(staged_.path());
+    if (fd < 0 || !sync_file(fd)) fail("write failed", AVERROR(errno));
+    if (fd >= 0) close_file(fd);
+    const std::string& name = staged_.path();
+    std::error_code code;
+    const auto size = std::filesystem::file_size(std::filesystem::path(std::u8string(name.begin(), name.end())), code);
+    if (!code) bytes_ = size;
   }
   if (error_.empty()) {
     const int ret = avio_closep(&muxer_->pb);
@@ -249,7 +255,7 @@ void VideoWriter::close_all() {
   sws_freeContext(to_yuv_);
   to_yuv_ = nullptr;
   header_written_ = false;
-  if (direct_fd_ >= 0) ::close(direct_fd_);
+  if (direct_fd_ >= 0) close_file(direct_fd_);
   direct_fd_ = -1;
 }
 

@@ -2,19 +2,25 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "capture/render.h"
 #include "cli/command_run.h"
 #include "cli/front_ends.h"
+#include "cli/program_start.h"
 #include "cli/version.h"
 #include "run/option_parser.h"
 #include "run/option_texts.h"
 #include "run/options.h"
 
 int main(int argc, char** argv) {
+  const std::vector<std::string> arguments = retrace::program_arguments(argc, argv);
+  std::vector<const char*> pointers;
+  for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
+  pointers.push_back(nullptr);  // as argv ends
   retrace::Options options;
   std::string error;
-  if (!retrace::parse_options(argc, argv, options, error)) {
+  if (!retrace::parse_options(static_cast<int>(arguments.size()), pointers.data(), options, error)) {
     std::fprintf(stderr, "retrace: %s\n%s", error.c_str(), retrace::usage_text().c_str());
     return 2;
   }

@@ -8,8 +8,15 @@
 //
 // One thread waits in wait(); answer() and wake() may be called from any
 // thread.
+//
+// On Windows (command_channels_windows.cpp) a thread of its own reads each
+// source with blocking reads and hands what comes to wait() through a
+// queue; there are no FIFOs to open again, and --ipc is refused when the
+// command line is read (run/option_parser.cpp).
 
+#ifndef _WIN32
 #include <sys/types.h>
+#endif
 
 #include <chrono>
 #include <cstdint>
@@ -54,7 +61,11 @@ class CommandChannels {
   bool open_socket(const std::string& path, std::string& error);
   // A descriptor whose readability also ends a wait (a signal's pipe); the
   // caller drains it.
+#ifdef _WIN32
+  void also_wake_on(int fd);
+#else
   void also_wake_on(int fd) { extra_fd_ = fd; }
+#endif
 
   // Waits up to `timeout_ms` (-1: until something comes) and appends what
   // came. False once nothing is left to wait for: the command file has
@@ -68,7 +79,18 @@ class CommandChannels {
 
   bool has_socket() const { return listener_ >= 0; }
 
+#ifdef _WIN32
+  struct Queue;  // what the readers' threads share with wait()
+#endif
+
  private:
+#ifdef _WIN32
+  std::shared_ptr<Queue> queue_;
+  void* commands_thread_ = nullptr;
+  std::string commands_path_;
+  bool announced_ = false;
+  int listener_ = -1;  // never a socket here
+#else
   struct Client;
   void accept_clients(std::vector<ChannelEvent>& events);
   void read_commands(std::vector<ChannelEvent>& events);
@@ -92,6 +114,7 @@ class CommandChannels {
 
   std::mutex mutex_;  // guards the clients' answers
   std::vector<std::unique_ptr<Client>> clients_;
+#endif
 };
 
 }  // namespace retrace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "capture/png_file.h"
 #include "explore/keyframes_file.h"
 #include "runtime/seek_engine.h"
 
@@ -37,15 +38,10 @@ int main(int argc, char** argv) {
     states.push_back(engine.export_kept(index));
   const std::vector<std::uint8_t> file = retrace::pack_keyframes(states);
 
-  // Written under another name and renamed, so that a failed run leaves no
-  // file that looks finished.
-  const std::string temporary = output + ".part";
-  std::FILE* out = std::fopen(temporary.c_str(), "wb");
-  bool written = out != nullptr && std::fwrite(file.data(), 1, file.size(), out) == file.size();
-  if (out != nullptr) written = std::fclose(out) == 0 && written;
-  if (!written || std::rename(temporary.c_str(), output.c_str()) != 0) {
-    std::perror(output.c_str());
-    std::remove(temporary.c_str());
+  // Written under another name and moved into place over the last one, so
+  // that a failed run leaves no file that looks finished.
+  if (std::string error; !retrace::write_whole_file(output, file, false, error)) {
+    std::fprintf(stderr, "retrace-keyframes: %s\n", error.c_str());
     return 1;
   }
   std::printf("retrace-keyframes: %zu states, %zu bytes\n", states.size(), file.size());

@@ -1,13 +1,11 @@
 #include "explore/player_screenshot.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "capture/file_calls.h"
 #include "capture/png_file.h"
 
 namespace retrace {
@@ -25,15 +23,15 @@ SaveOutcome save_screenshot(const PeriodPicture& picture, const std::string& fil
   if (!encode_period_png(picture.pixels.data(), picture.dac.data(), 0, bytes, error)) return {Kind::not_saved, error};
   bool claimed = false;
   if (!replace) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = create_new_file(file);
     if (fd < 0 && errno == EEXIST)
       return {Kind::not_saved, file + " exists (screenshot " + file + " replace replaces it)"};
     if (fd < 0) return {Kind::not_saved, file + ": " + std::strerror(errno)};
-    ::close(fd);
+    close_file(fd);
     claimed = true;
   }
   if (!write_whole_file(file, bytes, true, error)) {
-    if (claimed) ::unlink(file.c_str());
+    if (claimed) remove_file(file);
     return {Kind::not_saved, error};
   }
   return {Kind::saved, file};

@@ -12,6 +12,11 @@ namespace retrace {
 // machine's kind (class, byte order, machine) whose program headers and
 // segments, and section headers, lie within the file. Otherwise false, with
 // `error` saying in one line what is wrong, the path first.
+// On Windows the same for a DLL: a PE file of this machine whose headers
+// and sections lie within the file.
 bool check_module_file(const std::string& path, std::string& error);
+
+// The check of a PE file itself, on any system.
+bool check_pe_module_file(const std::string& path, std::string& error);
 
 }  // namespace retrace

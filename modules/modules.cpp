@@ -1,16 +1,11 @@
 #include "modules/modules.h"
 
-#include <dlfcn.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <filesystem>
 
 #include "modules/module_file.h"
+#include "modules/module_loading.h"
 #include "modules/module_interface_number.h"
 
 namespace retrace {
@@ -38,13 +33,7 @@ std::vector<std::string> module_directories(const std::string& executable_path, 
   return directories;
 }
 
-std::string executable_path() {
-  char path[PATH_MAX];
-  const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
-  // Unreadable (no /proc), or too long to have been read whole.
-  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof path) return {};
-  return std::string(path, static_cast<std::size_t>(length));
-}
+std::string executable_path() { return module_loading::executable_path(); }
 
 namespace {
 
@@ -57,7 +46,7 @@ std::string interface_text(std::uint32_t number) {
 
 // The entry of a loaded module, once its interface is the program's.
 void* checked_entry(void* handle, const std::string& name, const char* entry, std::string& error) {
-  const auto* interface = static_cast<const std::uint32_t*>(dlsym(handle, module_interface_symbol));
+  const auto* interface = static_cast<const std::uint32_t*>(module_loading::symbol(handle, module_interface_symbol));
   if (interface == nullptr) {
     error = name + " has no module interface version; this retrace needs interface " +
             interface_text(module_interface());
@@ -68,7 +57,7 @@ void* checked_entry(void* handle, const std::string& name, const char* entry, st
             " (another build of retrace), this retrace needs " + interface_text(module_interface());
     return nullptr;
   }
-  void* symbol = dlsym(handle, entry);
+  void* symbol = module_loading::symbol(handle, entry);
   if (symbol == nullptr) error = name + " has no " + entry;
   return symbol;
 }
@@ -84,36 +73,31 @@ std::string joined(const std::vector<std::string>& items) {
 void* load_module_entry(const std::vector<std::string>& directories, const char* module, const char* entry,
                         std::string& error) {
   // A program that links the module itself (the tests do) has its entry
-  // already; the interface is checked in the object that holds it. Looking
-  // up what is loaded opens no file.
-  if (void* linked = dlsym(RTLD_DEFAULT, entry)) {
-    Dl_info info{};
-    void* handle = nullptr;
-    if (dladdr(linked, &info) != 0 && info.dli_fname != nullptr)
-      handle = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
-    if (handle == nullptr) {
-      error = std::string("cannot tell which object holds ") + entry;
-      return nullptr;
-    }
-    void* symbol = checked_entry(handle, info.dli_fname, entry, error);
-    dlclose(handle);  // only gives back the reference taken just now
+  // already; the interface is checked in the object that holds it.
+  std::string holder;
+  if (void* handle = module_loading::find_loaded(module, entry, holder)) {
+    void* symbol = checked_entry(handle, holder, entry, error);
+    module_loading::close(handle);  // only gives back the reference taken just now
     return symbol;
+  }
+  if (!holder.empty()) {
+    error = std::string("cannot tell which object holds ") + entry;
+    return nullptr;
   }
   for (const std::string& directory : directories) {
     const std::string path = directory + "/" + module;
-    struct stat status {};
-    if (lstat(path.c_str(), &status) != 0 && errno == ENOENT) continue;  // not in this one
+    if (!module_loading::exists(path)) continue;  // not in this one
     if (!check_module_file(path, error)) return nullptr;
     // Never unloaded once in use: objects made by the module live until the
     // program ends.
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string why;
+    void* handle = module_loading::open(path, why);
     if (handle == nullptr) {
-      const char* why = dlerror();
-      error = "cannot load " + path + ": " + (why != nullptr ? why : "unknown error");
+      error = "cannot load " + path + ": " + why;
       return nullptr;
     }
     void* symbol = checked_entry(handle, path, entry, error);
-    if (symbol == nullptr) dlclose(handle);
+    if (symbol == nullptr) module_loading::close(handle);
     return symbol;
   }
   error = std::string(module) + " is in none of: " + joined(directories);

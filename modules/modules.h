@@ -17,13 +17,29 @@
 
 namespace retrace {
 
+// The modules' file names, each system's kind of shared library.
+#ifdef _WIN32
+#define RETRACE_MODULE_FILE(name) "libretrace_" name ".dll"
+#else
+#define RETRACE_MODULE_FILE(name) "libretrace_" name ".so"
+#endif
+
+// A module's own function with C linkage that it must not export: on Linux
+// hidden from the dynamic linker; a DLL exports only what its definition
+// file names (modules/CMakeLists.txt).
+#ifdef _WIN32
+#define RETRACE_MODULE_PRIVATE
+#else
+#define RETRACE_MODULE_PRIVATE [[gnu::visibility("hidden")]]
+#endif
+
 // The module's entry points, exported with C linkage.
-inline constexpr const char* video_module = "libretrace_video.so";
+inline constexpr const char* video_module = RETRACE_MODULE_FILE("video");
 inline constexpr const char* video_entry = "retrace_new_video_writer";
-inline constexpr const char* window_module = "libretrace_window.so";
+inline constexpr const char* window_module = RETRACE_MODULE_FILE("window");
 inline constexpr const char* window_entry = "retrace_window_play";
 inline constexpr const char* explore_entry = "retrace_window_explore";
-inline constexpr const char* terminal_module = "libretrace_terminal.so";
+inline constexpr const char* terminal_module = RETRACE_MODULE_FILE("terminal");
 inline constexpr const char* terminal_entry = "retrace_terminal_play";
 inline constexpr const char* terminal_explore_entry = "retrace_terminal_explore";
 

@@ -1,6 +1,8 @@
 #include "run/option_parser.h"
 
+#ifndef _WIN32
 #include <sys/un.h>
+#endif
 
 #include <charconv>
 #include <cstring>
@@ -113,8 +115,10 @@ bool among(std::string_view choices, std::string_view value) {
   return false;
 }
 
+#ifndef _WIN32
 // The longest path a Unix socket's address holds, without its ending zero.
 constexpr std::size_t socket_path_limit = sizeof(sockaddr_un{}.sun_path) - 1;
+#endif
 
 // Stores one option's argument, read as its row says, where its row says.
 // `attached` is what followed '=' in --name=value.
@@ -147,6 +151,12 @@ bool store(const OptionRow& row, const std::optional<std::string>& attached, con
       return true;
     }
     case Argument::socket_path:
+#ifdef _WIN32
+      // Windows' sockets of this kind cannot tell who connects; named pipes
+      // are not offered in their place.
+      error = name + " is not offered on Windows; drive explore mode with --commands FILE or --commands -";
+      return false;
+#else
       if (value.empty()) {
         error = name + " needs the path of the socket to make";
         return false;
@@ -156,6 +166,7 @@ bool store(const OptionRow& row, const std::optional<std::string>& attached, con
                       value);
       options.*std::get<std::string Options::*>(row.target) = value;
       return true;
+#endif
     case Argument::period: {
       std::uint32_t period = 0;
       if (!parse_number(value, period)) return refuse("a period number", value);

@@ -14,20 +14,24 @@ namespace {
 
 using testing::read_file;
 using testing::run_retrace;
+#ifndef _WIN32
 using testing::run_shell;
+#endif
 using testing::TempDir;
 
 std::string range(std::uint32_t first, std::uint32_t last) {
   return std::to_string(first) + "-" + std::to_string(last);
 }
 
+#ifndef _WIN32  // for /dev/full
 std::vector<std::string> partial_files_in(const std::filesystem::path& dir) {
   std::vector<std::string> out;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    if (entry.path().filename().string().find(".partial-") != std::string::npos) out.push_back(entry.path());
+    if (entry.path().filename().string().find(".partial-") != std::string::npos) out.push_back(entry.path().string());
   }
   return out;
 }
+#endif
 
 TEST(RawStream, RecordIsIndicesThenPaletteWordsBgrOpaque) {
   TempDir dir;
@@ -96,6 +100,7 @@ TEST(Render, ARangeIsThatSliceOfTheWholeStream) {
   EXPECT_TRUE(std::equal(part.begin(), part.end(), all.begin() + 25 * 65024));
 }
 
+#ifndef _WIN32  // Linux's /dev/full
 TEST(Render, AFullDeviceFailsWithTheReasonAndLeavesNothing) {
   TempDir dir;
   struct Case {
@@ -121,7 +126,9 @@ TEST(Render, AFullDeviceFailsWithTheReasonAndLeavesNothing) {
   EXPECT_TRUE(dir.names().empty());
   EXPECT_EQ(partial_files_in("/dev"), dev_before);
 }
+#endif
 
+#ifndef _WIN32  // runs bash
 TEST(Render, AFileSizeLimitMidWayRemovesTheTemporaryFile) {
   TempDir dir, messages;
   for (const char* name : {"big.pal8", "big.mkv"}) {
@@ -135,6 +142,7 @@ TEST(Render, AFileSizeLimitMidWayRemovesTheTemporaryFile) {
     EXPECT_TRUE(dir.names().empty()) << name;
   }
 }
+#endif
 
 TEST(Render, AMissingDirectoryFailsClearlyAndCreatesNothing) {
   TempDir dir;
@@ -171,6 +179,7 @@ TEST(Render, ADirectoryInTheWayIsAnError) {
 // A signal in the middle of a render: the render stops, removes what it
 // wrote, says so and exits with 128 + the signal; a file that was there
 // before stays as it was.
+#ifndef _WIN32  // raises a signal; the console's Ctrl+C is sent to the program by scripts/test-windows
 TEST(Render, AnInterruptRemovesTheUnfinishedOutput) {
   struct Case {
     const char* name;
@@ -204,7 +213,9 @@ TEST(Render, AnInterruptRemovesTheUnfinishedOutput) {
   sigaction(SIGINT, nullptr, &now);
   EXPECT_EQ(now.sa_handler, SIG_DFL);
 }
+#endif
 
+#ifndef _WIN32  // raises a signal; the console's Ctrl+C is sent to the program by scripts/test-windows
 TEST(Render, AnInterruptedScreenshotWritesNothing) {
   TempDir dir;
   RenderHooks hooks;
@@ -216,7 +227,9 @@ TEST(Render, AnInterruptedScreenshotWritesNothing) {
   ::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(dir.names().empty());
 }
+#endif
 
+#ifndef _WIN32  // runs bash
 TEST(Render, AClosedPipeStopsQuietlyWithAFailureStatus) {
   TempDir dir;
   const std::string err = dir.file("err");
@@ -224,7 +237,9 @@ TEST(Render, AClosedPipeStopsQuietlyWithAFailureStatus) {
   EXPECT_NE(status, 0);
   EXPECT_TRUE(read_file(err).empty()) << "no message for a reader that has gone";
 }
+#endif
 
+#ifndef _WIN32  // runs bash
 TEST(Render, BadCommandLineExitsWithStatusTwoAndUsage) {
   TempDir dir;
   const std::string err = dir.file("err");
@@ -236,6 +251,7 @@ TEST(Render, BadCommandLineExitsWithStatusTwoAndUsage) {
     EXPECT_NE(text.find("usage: retrace"), std::string::npos) << text;
   }
 }
+#endif
 
 }  // namespace
 }  // namespace retrace

@@ -3,7 +3,11 @@
 // program in-process or as a command, and the raw stream as reference.
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/wait.h>
+#endif
 
 #include <cstdint>
 #include <cstdlib>
@@ -24,9 +28,21 @@ namespace retrace::testing {
 class TempDir {
  public:
   TempDir() {
+#ifdef _WIN32
+    // No mkdtemp: a name of this process's own, made only if it is new.
+    static int count = 0;
+    const auto stem = std::filesystem::temp_directory_path() /
+                      ("retrace-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                       std::to_string(GetCurrentProcessId()) + "-");
+    std::error_code code;
+    do path_ = stem.string() + std::to_string(++count);
+    while (!std::filesystem::create_directory(path_, code) && !code);
+    if (code) ADD_FAILURE() << "cannot create a temporary directory: " << code.message();
+#else
     std::string pattern = (std::filesystem::temp_directory_path() / "retrace-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot create a temporary directory";
     path_ = pattern;
+#endif
   }
   ~TempDir() {
     std::error_code ignored;
@@ -37,7 +53,7 @@ class TempDir {
   // The names in the directory, sorted.
   std::vector<std::string> names() const {
     std::vector<std::string> out;
-    for (const auto& entry : std::filesystem::directory_iterator(path_)) out.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(path_)) out.push_back(entry.path().filename().string());
     std::sort(out.begin(), out.end());
     return out;
   }
@@ -67,12 +83,16 @@ inline int run_retrace(std::vector<std::string> args, const RenderHooks* hooks =
   return render_show(options, hooks);
 }
 
+#ifndef _WIN32
 // Runs `script` with bash; $RETRACE is the program. Returns the exit status.
+// (Not under Windows, which has no such shell: scripts/test-windows runs the
+// program's own command lines there.)
 inline int run_shell(const std::string& script) {
   const std::string command = "RETRACE='" RETRACE_BINARY "' bash -c '" + script + "' </dev/null";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : 256;
 }
+#endif
 
 // One record of the raw stream: 64,000 indices, 256 words B, G, R, 0xFF.
 struct RawRecord {

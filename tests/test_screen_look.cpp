@@ -149,6 +149,7 @@ TEST(Looks, NamesGoBothWaysAndTheCycleVisitsEveryLook) {
   EXPECT_TRUE(std::adjacent_find(seen.begin(), seen.end()) == seen.end()) << "each once";
 }
 
+#ifndef _WIN32  // runs bash
 TEST(Looks, AnUnknownLookIsAOneLineErrorNamingTheLooksThenUsageAndStatusTwo) {
   testing::TempDir dir;
   const std::string err = dir.file("err");
@@ -159,6 +160,7 @@ TEST(Looks, AnUnknownLookIsAOneLineErrorNamingTheLooksThenUsageAndStatusTwo) {
   EXPECT_EQ(first, "retrace: --look needs one of sharp, pixels, crt, not 'bogus'");
   EXPECT_EQ(text.substr(first.size() + 1), usage_text());
 }
+#endif
 
 }  // namespace
 }  // namespace retrace

@@ -1,6 +1,9 @@
 // `retrace --version` prints the version the build wrote for the package
 // (cmake/version.cmake; its rules are tested in version_test.cmake).
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <cstdio>
 #include <fstream>
@@ -20,7 +23,17 @@ TEST(Version, TheProgramPrintsThePackagesVersion) {
             std::string::npos)
       << version;
 
+#ifdef _WIN32
+  // Through cmd, which takes the program by its Windows name and in double
+  // quotes; it is beside this one.
+  char self[MAX_PATH];
+  const DWORD length = GetModuleFileNameA(nullptr, self, sizeof self);
+  std::string program(self, length);
+  program = program.substr(0, program.find_last_of('\\') + 1) + "retrace.exe";
+  FILE* pipe = popen(("\"" + program + "\" --version").c_str(), "r");
+#else
   FILE* pipe = popen("'" RETRACE_BINARY "' --version", "r");
+#endif
   ASSERT_NE(pipe, nullptr);
   std::string printed;
   char buffer[256];

@@ -19,6 +19,7 @@
 #include "explore/player_screenshot.h"
 #include "explore/run_ahead.h"
 #include "explore/session_host.h"
+#include "modules/modules.h"
 #include "player/layout.h"
 #include "player/overlay_drawing.h"
 #include "run/interrupts.h"
@@ -274,7 +275,7 @@ int Explorer::run(const InterruptGuard& interrupts) {
 
 // Called by the module's entry (window/window_module.cpp) with the request made into
 // options; kept out of the module's exported names.
-extern "C" [[gnu::visibility("hidden")]] int retrace_explore_in_window(const retrace::Options& options, retrace::RunAhead& run_ahead) {
+extern "C" RETRACE_MODULE_PRIVATE int retrace_explore_in_window(const retrace::Options& options, retrace::RunAhead& run_ahead) {
   using namespace retrace;
   InterruptGuard interrupts;
   CommandChannels channels;

@@ -1,8 +1,10 @@
 #include "window/sdl_window.h"
 
 #include <SDL.h>
+#ifndef _WIN32
 #include <dirent.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <climits>
@@ -14,9 +16,14 @@
 
 
 // Last: Xlib's macros (None, Status, ...) would clash with names above.
+// On Windows SDL speaks to the system itself, and none of X's handling
+// below is needed.
+#ifndef _WIN32
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
+#define RETRACE_X11 1
+#endif
 
 namespace retrace {
 
@@ -31,6 +38,7 @@ bool wayland_reachable(const char* socket, const char* display, const char* runt
   return runtime_dir != nullptr && runtime_dir[0] == '/';
 }
 
+#ifdef RETRACE_X11
 // Xlib gives a program no way back from a lost server connection: its
 // handler for that may not return. So the program ends right here, with a
 // message of its own instead of Xlib's, and without the orderly shutdown that
@@ -79,6 +87,13 @@ bool graphics_device_present() {
   return found;
 }
 }  // namespace
+#else
+namespace {
+// A Windows machine always has a display driver; whether OpenGL is drawn
+// in software there, the context's renderer tells (looks/renderer_choice.h).
+bool graphics_device_present() { return true; }
+}  // namespace
+#endif
 
 bool SdlWindow::open(bool fullscreen, PictureMailbox& mailbox, std::string& error) {
   if (!open_window(fullscreen, error)) return false;
@@ -128,10 +143,12 @@ bool SdlWindow::open_window(bool fullscreen, std::string& error) {
     }
     SDL_SetHint(SDL_HINT_VIDEODRIVER, others.c_str());
   }
+#ifdef RETRACE_X11
   if (!error_handler_set) {
     error_handler_before_window = XSetErrorHandler(on_x_error);
     error_handler_set = true;
   }
+#endif
   const bool started = SDL_Init(SDL_INIT_VIDEO) == 0;
   // Only this start is narrowed; a later one looks at the environment afresh.
   if (narrowed) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
@@ -144,6 +161,7 @@ bool SdlWindow::open_window(bool fullscreen, std::string& error) {
       requested.find(driver) == std::string::npos) {
     return fail("no X11 or Wayland display answers");
   }
+#ifdef RETRACE_X11
   if (driver != nullptr && std::strcmp(driver, "x11") == 0) {
     handler_before_window = XSetIOErrorHandler(on_display_lost);
     display_lost_handler_set = true;
@@ -153,6 +171,7 @@ bool SdlWindow::open_window(bool fullscreen, std::string& error) {
     focus_keys_due_ = true;
     held_keys_ = {};
   }
+#endif
 
   // Three times the picture's 320 columns at 4:3 where the desktop has room,
   // twice where it has not.
@@ -270,11 +289,13 @@ void SdlWindow::close() {
   window_ = nullptr;
   if (sdl_started_) SDL_Quit();
   sdl_started_ = false;
+#ifdef RETRACE_X11
   if (display_lost_handler_set) XSetIOErrorHandler(handler_before_window);
   display_lost_handler_set = false;
   // After SDL_Quit, which reads what its connections still had to say.
   if (error_handler_set) XSetErrorHandler(error_handler_before_window);
   error_handler_set = false;
+#endif
 }
 
 namespace {
@@ -303,6 +324,7 @@ bool is_modifier(SDL_Scancode code) {
 // event; on Wayland a key held before has no repeats here at all.
 bool SdlWindow::from_held_key(const SDL_Event& event) {
   switch (event.type) {
+#ifdef RETRACE_X11
     case SDL_SYSWMEVENT: {
       if (event.syswm.msg->subsystem != SDL_SYSWM_X11) return true;
       const XEvent& x = event.syswm.msg->msg.x11.event;
@@ -319,6 +341,7 @@ bool SdlWindow::from_held_key(const SDL_Event& event) {
       }
       return true;
     }
+#endif
     case SDL_KEYDOWN:
       text_held_ = next_key_held_;
       next_key_held_ = false;

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "modules/modules.h"
 #include "run/interrupts.h"
 #include "run/options.h"
 #include "run/startup_clock.h"
@@ -33,7 +34,7 @@ constexpr int flag_check_ms = 50;
 
 // Called by the module's entry (window/window_module.cpp) with the request made into
 // options; kept out of the module's exported names.
-extern "C" [[gnu::visibility("hidden")]] int retrace_play_in_window(const retrace::Options& options) {
+extern "C" RETRACE_MODULE_PRIVATE int retrace_play_in_window(const retrace::Options& options) {
   using namespace retrace;
   // Before the window shows, so that no interrupt finds the default action.
   InterruptGuard interrupts;
