@@ -122,15 +122,16 @@ const RefreshShare& RefreshPlan::main() const {
 double timeline_position(const PeriodTimeline& timeline, std::int64_t t_ns) {
   if (timeline.count == 0) return 0;
   const TimelineEntry* e = timeline.entries;
-  if (t_ns <= e[0].due_ns) return static_cast<double>(e[0].id);
+  if (!(timeline.rate > 0)) return static_cast<double>(e[entry_at(timeline, t_ns)].id);
+  const double per_ns = timeline.rate * 1e-9;
+  if (t_ns < e[0].due_ns) return static_cast<double>(e[0].id) - static_cast<double>(e[0].due_ns - t_ns) * per_ns;
   const std::size_t i = entry_at(timeline, t_ns);
-  const double base = static_cast<double>(e[i].id);
-  const double into = static_cast<double>(t_ns - e[i].due_ns);
-  if (i + 1 < timeline.count) {
-    const double length = static_cast<double>(e[i + 1].due_ns - e[i].due_ns);
-    return base + static_cast<double>(e[i + 1].id - e[i].id) * into / length;
-  }
-  return base + into * 1e-9 * timeline.rate;
+  if (i + 1 == timeline.count) return static_cast<double>(e[i].id) + static_cast<double>(t_ns - e[i].due_ns) * per_ns;
+  // Counted back from the next entry at the timeline's rate: the play
+  // clock's phase is the entries' to come, so that an entry that stood for
+  // longer (the picture a pause held, a late one) takes no share of it.
+  return std::max(static_cast<double>(e[i].id),
+                  static_cast<double>(e[i + 1].id) - static_cast<double>(e[i + 1].due_ns - t_ns) * per_ns);
 }
 
 RefreshPlan plan_refresh(SyncMode mode, const PeriodTimeline& timeline, const RefreshInterval& refresh,

@@ -115,10 +115,12 @@ struct PolicyState {
 RefreshPlan plan_refresh(SyncMode mode, const PeriodTimeline& timeline, const RefreshInterval& refresh,
                          double refresh_hz, PolicyState& state);
 
-// The timeline's position at `t_ns`: the index of the entry due then (in
-// entry ids) and how far it is through that entry, as one number; before
-// the first entry, the first's id. The newest entry is taken to last
-// 1 / rate (for ever while paused).
+// The timeline's position at `t_ns`, in entry ids: the id of the entry due
+// then and how far it is through it, as one number. An entry reaches the
+// next one's id as the next one comes due, counted back from it at the
+// timeline's rate (an entry that stood longer, as a paused picture or a late
+// one, holds its id until then); the newest goes on at the rate, as does the
+// time before the first. While paused, the id of the entry due.
 double timeline_position(const PeriodTimeline& timeline, std::int64_t t_ns);
 
 }  // namespace retrace

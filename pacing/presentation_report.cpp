@@ -36,10 +36,7 @@ void PresentationReport::credit(std::int64_t refreshes) {
     p.refreshes += refreshes;
     playing = playing || p.entry.playing;
   }
-  if (playing) {
-    refreshes_ += static_cast<std::uint64_t>(refreshes);
-    if (on_screen_.count > 1) mixed_ += static_cast<std::uint64_t>(refreshes);
-  }
+  if (playing && on_screen_.count > 1) mixed_ += static_cast<std::uint64_t>(refreshes);
 }
 
 void PresentationReport::presented(const RefreshPlan& plan, std::int64_t done_ns, std::int64_t refreshes) {
@@ -57,8 +54,15 @@ void PresentationReport::presented(const RefreshPlan& plan, std::int64_t done_ns
   settle_before(plan.shares[0].entry.id);
 }
 
-void PresentationReport::finish(std::int64_t refreshes) {
-  credit(refreshes);
+void PresentationReport::finish(std::int64_t reached_ns) {
+  // The picture on screen at the end was cut short, and those due after
+  // what the display had reached never had their turn: neither is counted.
+  while (!pending_.empty() &&
+         (pending_.back().entry.due_ns >= reached_ns || in_plan(on_screen_, pending_.back().entry.id))) {
+    if (pending_.size() >= 2 && pending_.back().entry.playing && pending_[pending_.size() - 2].entry.playing)
+      play_ns_ -= pending_.back().entry.due_ns - pending_[pending_.size() - 2].entry.due_ns;
+    pending_.pop_back();
+  }
   on_screen_ = RefreshPlan{};
   settle_before(UINT64_MAX);
 }
@@ -67,6 +71,7 @@ void PresentationReport::settle(const Pending& p) {
   if (!p.entry.playing) return;
   ++histogram_[static_cast<std::size_t>(std::min<std::int64_t>(p.refreshes, buckets - 1))];
   ++pictures_;
+  refreshes_ += static_cast<std::uint64_t>(p.refreshes);
 }
 
 void PresentationReport::settle_before(std::uint64_t id) {
@@ -130,7 +135,7 @@ std::vector<std::string> presentation_lines(SyncMode mode, const DisplayFinding&
     case SyncMode::blend:
       if (multiple > 0)
         lines.push_back(format("sync: %s: %.3f Hz is %d x 70 Hz: every period for %d refresh%s at 1x "
-                               "(%llu refreshes repeated or left out to follow the clocks)",
+                               "(%llu corrections: a refresh repeated or left out to follow the clocks)",
                                sync_mode_name(mode), display.hz, multiple, multiple, multiple == 1 ? "" : "es",
                                ull(display.corrections)));
       else if (mode == SyncMode::even)

@@ -31,8 +31,10 @@ class PresentationReport {
   // the present before, which showed the plan before (1 for each present
   // with `free`).
   void presented(const RefreshPlan& plan, std::int64_t done_ns, std::int64_t refreshes);
-  // The run is over: the picture on screen has been for `refreshes` more.
-  void finish(std::int64_t refreshes);
+  // The run is over, the display having reached `reached_ns` of the
+  // timeline. The pictures on screen then (cut short) and those due from
+  // then on (which had no turn) are not counted.
+  void finish(std::int64_t reached_ns);
 
   struct Summary {
     std::array<std::uint64_t, buckets> histogram{};  // pictures due while playing, by refreshes on screen
@@ -42,7 +44,7 @@ class PresentationReport {
     std::uint64_t uneven = 0;                        // pictures on screen for another number
     double play_seconds = 0;                         // the time the counted pictures were due over
     std::uint64_t presents = 0;
-    std::uint64_t refreshes = 0;                     // that showed the pictures above
+    std::uint64_t refreshes = 0;                     // the pictures above were on screen for, summed
     std::uint64_t mixed = 0;                         // of those, refreshes that mixed two or more
     std::vector<std::int64_t> lateness_ns;           // sorted: each playing picture's first present after its due time
   };

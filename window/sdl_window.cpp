@@ -597,12 +597,14 @@ bool SdlWindow::present_due() {
       // The last millisecond or so by the steady clock: the event wait
       // counts in whole milliseconds.
       std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(next_refresh_ns_)));
-      now = now_ns();
-      begins = next_refresh_ns_;
+      now = std::max(now_ns(), next_refresh_ns_);
     }
   }
-  // With presents that wait, the one drawn now is shown at the next refresh.
-  if (sync_ != SyncMode::free && meter_.waits()) begins = meter_.next_refresh(now);
+  // With presents that wait, the one drawn now is shown at the next refresh;
+  // otherwise at once, in the refresh of the window's own clock that has
+  // begun (its tick, whatever the wake-up's lateness).
+  if (sync_ != SyncMode::free)
+    begins = meter_.waits() ? meter_.next_refresh(now) : meter_.next_refresh(now) - std::llround(period);
 
   // The lead: locked or mixing, a refresh shows the timeline as it stood a
   // little before, so that every picture it needs has come (a period for
@@ -657,17 +659,20 @@ bool SdlWindow::present_due() {
   last_present_ns_ = done;
   presented_ = true;
   shown_ = plan;
+  shown_interval_ = interval;
   shown_any_ = true;
   next_refresh_ns_ = meter_.waits() ? done : meter_.next_refresh(done);
   return true;
 }
 
 std::vector<std::string> SdlWindow::presentation_lines() {
+  // How far into the timeline the display got: the last refresh drawn and
+  // those it stayed on screen for since (with free, the last present).
+  const double period = meter_.period_ns();
   const std::int64_t on_screen =
-      presented_ && sync_ != SyncMode::free
-          ? std::max<std::int64_t>(1, std::llround(static_cast<double>(now_ns() - last_present_ns_) / meter_.period_ns()))
-          : 1;
-  report_.finish(presented_ ? on_screen : 0);
+      sync_ == SyncMode::free ? 0
+                              : std::max<std::int64_t>(1, std::llround(static_cast<double>(now_ns() - last_present_ns_) / period));
+  report_.finish(shown_interval_.begin_ns + 1 + std::llround(static_cast<double>(on_screen) * period));
   presented_ = false;
   DisplayFinding display;
   display.hz = meter_.hz();

@@ -203,6 +203,7 @@ class SdlWindow {
   RefreshMeter meter_;
   PresentationReport report_;
   RefreshPlan shown_;            // what the last draw showed
+  RefreshInterval shown_interval_;  // and the timeline's time it showed
   bool shown_any_ = false;
   std::int64_t next_refresh_ns_ = 0;   // the refresh the next draw is for, where the window keeps time
   std::int64_t last_present_ns_ = 0;   // when the last present returned
