@@ -9,10 +9,11 @@ namespace retrace {
 
 namespace {
 
-// Light in 2^20ths of full white, weights in 2^16ths of the whole: a
-// weighted sum is below 2^37, and the thresholds between two levels are
-// in the same units.
-constexpr int light_bits = 20, weight_bits = 16;
+// Light in 2^24ths of full white, weights in 2^24ths of the whole: a
+// weighted sum is at most 2^48, and the thresholds between two levels are
+// in the same units. Finer than any difference that matters: a mix differs
+// from the exact sum's rounding only within some 1e-7 of a threshold.
+constexpr int light_bits = 24, weight_bits = 24;
 constexpr std::int64_t whole_weight = std::int64_t{1} << weight_bits;
 // The sum's top 12 bits find a level to start from: a step of 2^-12 of
 // white is finer than the gap between any two levels' thresholds (the
@@ -79,7 +80,7 @@ std::uint32_t blend_pictures(const BlendPart* parts, std::size_t count, ColourLa
     put(reinterpret_cast<std::uint8_t*>(&border), colours[0]);
     return border;
   }
-  // The weights in whole 2^16ths that sum to exactly one, the largest taking
+  // The weights in whole 2^24ths that sum to exactly one, the largest taking
   // what the rounding of the others leaves.
   std::int64_t weights[max_blend_parts] = {};
   std::size_t largest = 0;

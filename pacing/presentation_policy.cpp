@@ -150,21 +150,22 @@ RefreshPlan plan_refresh(SyncMode mode, const PeriodTimeline& timeline, const Re
 
   // Locked: the position moves on by one refresh's worth each refresh,
   // whatever the measured times do; it is held to the timeline only where
-  // the timeline has drifted more than a quarter picture past the half a
-  // refresh's worth it may be from the position's middle, and taken afresh
-  // from the timeline after a jump (a seek, a late show) or a new rate.
+  // the timeline has drifted past the half a refresh's worth it may be from
+  // the position's middle by more than a quarter picture (half a refresh at
+  // least, so that a jittering clock does not flip it to and fro), and
+  // taken afresh from the timeline after a jump (a seek, a late show) or a
+  // new rate.
   const std::int64_t q = per_picture, p = per_refresh;
   const double wanted = timeline_position(timeline, refresh.begin_ns) * static_cast<double>(q);
   bool follow = state.locked && state.refreshes_per_picture == per_picture && state.pictures_per_refresh == per_refresh;
   if (follow) {
-    const std::int64_t length = refresh.end_ns - refresh.begin_ns;
-    const std::int64_t steps = length > 0 ? std::max<std::int64_t>(0, std::llround(static_cast<double>(refresh.begin_ns -
-                                                                                                   state.last_begin_ns) /
-                                                                                static_cast<double>(length)))
-                                          : 1;
+    // Refreshes since the last one planned, at the display's rate: as many
+    // as were left unplanned, and one for the next, whatever the jitter.
+    const std::int64_t steps =
+        std::max<std::int64_t>(0, std::llround(static_cast<double>(refresh.begin_ns - state.last_begin_ns) * 1e-9 * refresh_hz));
     state.position += p * steps;
     const double drift = wanted - static_cast<double>(state.position) - static_cast<double>(p) / 2.0;
-    const double hold = static_cast<double>(p) / 2.0 + 0.25 * static_cast<double>(q);
+    const double hold = static_cast<double>(p) / 2.0 + std::max(0.5, 0.25 * static_cast<double>(q));
     if (std::abs(drift) > static_cast<double>(p) / 2.0 + 2.0 * static_cast<double>(q)) {
       follow = false;
     } else if (drift > hold) {
