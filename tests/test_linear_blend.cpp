@@ -8,19 +8,13 @@
 #include <vector>
 
 #include "looks/linear_blend.h"
+#include "tests/linear_light_reference.h"
 
 namespace retrace {
 namespace {
 
-double decoded(int level) {
-  const double v = level / 255.0;
-  return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-}
-
-int encoded(double linear) {
-  const double v = linear <= 0.0031308 ? linear * 12.92 : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
-  return static_cast<int>(std::lround(v * 255));
-}
+using testing::srgb_decoded;
+using testing::srgb_encoded;
 
 struct Picture {
   std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(64000);
@@ -56,8 +50,8 @@ TEST(LinearBlend, MixesInLinearLightToWithinALevelOfTheDefinition) {
     for (int i = 0; i < 64000; ++i) {
       for (int ch = 0; ch < 3; ++ch) {
         double light = 0;
-        for (std::size_t p = 0; p < parts.size(); ++p) light += k.weights[p] * decoded(k.pictures[p]->level(i, ch));
-        const int d = std::abs(out[i * 4 + ch] - encoded(light));
+        for (std::size_t p = 0; p < parts.size(); ++p) light += k.weights[p] * srgb_decoded(k.pictures[p]->level(i, ch));
+        const int d = std::abs(out[i * 4 + ch] - srgb_encoded(light));
         worst = std::max(worst, d);
         off += d != 0;
       }
