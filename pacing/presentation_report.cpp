@@ -40,8 +40,8 @@ void PresentationReport::credit(std::int64_t refreshes) {
 }
 
 void PresentationReport::presented(const RefreshPlan& plan, std::int64_t done_ns, std::int64_t refreshes) {
-  if (plan.count == 0) return;
   ++presents_;
+  if (plan.count == 0) return;  // nothing but the border yet
   credit(refreshes);
   const TimelineEntry& main = plan.main().entry;
   for (Pending& p : pending_) {
@@ -152,7 +152,8 @@ std::vector<std::string> presentation_lines(SyncMode mode, const DisplayFinding&
   for (std::size_t k = 0; k < PresentationReport::buckets; ++k)
     histogram += format("%s%zu%s: %llu", k == 0 ? "" : ", ", k, k + 1 == PresentationReport::buckets ? "+" : "",
                         ull(s.histogram[k]));
-  lines.push_back(format("refreshes per period (%llu periods due while playing, %llu refreshes, %llu presents%s): %s",
+  lines.push_back(format("refreshes per period (%llu periods due while playing, on screen for %llu refreshes in all, "
+                         "%llu presents%s): %s",
                          ull(s.pictures), ull(s.refreshes), ull(s.presents),
                          s.mixed > 0 ? format(", %llu refreshes mixing periods", ull(s.mixed)).c_str() : "",
                          histogram.c_str()));

@@ -27,9 +27,9 @@ class PresentationReport {
   // Every picture the front end was handed, in order; a gap in the ids is
   // pictures it never got (counted as never shown, if playing).
   void entry_due(const TimelineEntry& entry);
-  // A present of `plan` returned at `done_ns`; `refreshes` have passed since
-  // the present before, which showed the plan before (1 for each present
-  // with `free`).
+  // A present of `plan` returned at `done_ns` (an empty plan: the window
+  // before it had any picture); `refreshes` have passed since the present
+  // before, which showed the plan before (1 for each present with `free`).
   void presented(const RefreshPlan& plan, std::int64_t done_ns, std::int64_t refreshes);
   // The run is over, the display having reached `reached_ns` of the
   // timeline. The pictures on screen then (cut short) and those due from

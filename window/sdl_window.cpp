@@ -524,6 +524,19 @@ void SdlWindow::add_picture(const TimelineEntry& entry, const std::uint8_t* pixe
   next_id_ = e.id + 1;
   history_.add(e, pixels, dac);
   report_.entry_due(e);
+  held_mix_.count = 0;
+}
+
+void SdlWindow::show_mix(const std::vector<BlendPart>& parts) {
+  RefreshPlan mix;
+  for (const BlendPart& part : parts) {
+    if (mix.count == max_refresh_shares) break;
+    add_picture(TimelineEntry{next_id_, 0, now_ns(), false}, part.pixels, part.dac);
+    mix.shares[mix.count++] = RefreshShare{history_.newest()->entry, part.weight};
+  }
+  timeline_rate_ = 0;
+  held_mix_ = mix;
+  dirty_ = true;
 }
 
 void SdlWindow::set_picture(const std::uint8_t* pixels, const std::uint8_t* dac) {
@@ -579,7 +592,13 @@ bool SdlWindow::present_due() {
         },
         seen_);
   }
-  if (history_.size() == 0) return !dirty_ || draw();  // nothing to show yet but the border
+  if (history_.size() == 0) {
+    // Nothing to show yet but the border.
+    if (!dirty_) return true;
+    if (!draw()) return false;
+    report_.presented(RefreshPlan{}, now_ns(), 1);
+    return true;
+  }
   const bool playing = timeline_rate_ > 0;
   const double period = meter_.period_ns();
   std::int64_t now = now_ns();
@@ -619,7 +638,7 @@ bool SdlWindow::present_due() {
   }
   const PeriodTimeline timeline = history_.timeline(timeline_rate_);
   const RefreshInterval interval{begins - lead, begins - lead + std::llround(period)};
-  const RefreshPlan plan = plan_refresh(sync_, timeline, interval, hz, policy_);
+  const RefreshPlan plan = held_mix_.count > 0 ? held_mix_ : plan_refresh(sync_, timeline, interval, hz, policy_);
   const bool same = shown_any_ && same_plan(plan, shown_);
   if (same && !dirty_) {
     // The picture on screen stays for this refresh too.
@@ -751,6 +770,8 @@ bool SdlWindow::draw() {
   PresentFrame frame;
   frame.pixels = pixels_.data();
   frame.dac = dac_.data();
+  frame.blend = parts_.data();
+  frame.blend_count = part_count_;
   frame.picture_changed = picture_changed_;
   frame.look = look_;
   frame.integer_scale = integer_scale_;

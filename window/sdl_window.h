@@ -120,6 +120,10 @@ class SdlWindow {
   // The picture to show from now on, as a timeline of one picture that has
   // stopped: 64,000 palette indices and the 256 x 3 6-bit levels.
   void set_picture(const std::uint8_t* pixels, const std::uint8_t* dac);
+  // A mix of exact pictures to show from now on, held as a stopped
+  // timeline's last refresh would hold it (for a caller that chooses the mix
+  // itself); the next picture handed in ends it.
+  void show_mix(const std::vector<BlendPart>& parts);
   // Images drawn over everything, in order, until the next call.
   void set_overlays(const std::vector<OverlayImage>& overlays);
   void set_fullscreen(bool fullscreen);
@@ -202,6 +206,7 @@ class SdlWindow {
   PolicyState policy_;
   RefreshMeter meter_;
   PresentationReport report_;
+  RefreshPlan held_mix_;         // show_mix's plan, in place of the policy's (count 0: none)
   RefreshPlan shown_;            // what the last draw showed
   RefreshInterval shown_interval_;  // and the timeline's time it showed
   bool shown_any_ = false;

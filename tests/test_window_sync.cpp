@@ -1,0 +1,323 @@
+// How the real window under Xvfb meets the display's refreshes: its mixes
+// as the processor and OpenGL draw them against the mix in linear light
+// worked out here; what --stats says the display showed under each --sync;
+// and --refresh 70 with the display modes Xvfb is given through RandR.
+//
+// What only a real display could show: presents that wait for the refresh
+// (Xvfb has none, so the window keeps to the reported or assumed rate on its
+// own clock here), a refresh rate measured from them, tearing, and an
+// adaptive-sync display's refresh following --sync free's presents.
+#ifdef RETRACE_WINDOW
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <random>
+#include <regex>
+
+#include "platform/screen_geometry.h"
+#include "test_capture_support.h"
+#include "tests/linear_light_reference.h"
+#include "tests/window_test_support.h"
+#include "window/display_mode_choice.h"
+#include "window/sdl_window.h"
+
+// Last: Xlib's macros would clash with names above.
+#include <X11/extensions/Xrandr.h>
+
+namespace retrace::window_test {
+namespace {
+
+struct RandomPicture {
+  std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(64000);
+  std::vector<std::uint8_t> dac = std::vector<std::uint8_t>(768);
+  explicit RandomPicture(unsigned seed) {
+    std::mt19937 random(seed);
+    for (auto& p : pixels) p = static_cast<std::uint8_t>(random());
+    for (auto& d : dac) d = static_cast<std::uint8_t>(random() % 64);
+  }
+  int level(int pixel, int channel) const { return level_to_8bit(dac[pixels[pixel] * 3 + channel]); }
+};
+
+// The screen pixel at the middle of picture pixel `index` along an axis.
+int middle(int index, int length, int pixels) {
+  return static_cast<int>((2 * std::int64_t{index} + 1) * length / (2 * pixels));
+}
+
+// An SdlWindow drawn by `renderer` in a child process, fullscreen in the
+// pixels look, showing the mix of `pictures` by `weights`; the screenshot.
+Image shoot_mix(const Xvfb& server, RendererChoice renderer, const std::vector<const RandomPicture*>& pictures,
+                const std::vector<double>& weights, std::string& drawer) {
+  int to_child[2], to_parent[2];
+  EXPECT_EQ(pipe(to_child), 0);
+  EXPECT_EQ(pipe(to_parent), 0);
+  struct Report {
+    char drawer[240] = {};
+  };
+  std::fflush(stdout);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(to_child[1]);
+    close(to_parent[0]);
+    setenv("DISPLAY", server.display().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    PictureMailbox mailbox;
+    SdlWindow window;
+    window.set_renderer(renderer);
+    window.set_look(Look::pixels);
+    window.set_sync(SyncMode::blend);
+    std::string error;
+    if (!window.open(true, mailbox, error)) _exit(2);
+    std::vector<BlendPart> parts;
+    for (std::size_t i = 0; i < pictures.size(); ++i)
+      parts.push_back({pictures[i]->pixels.data(), pictures[i]->dac.data(), weights[i]});
+    window.show_mix(parts);
+    for (int i = 0; i < 5; ++i) window.pump(20);
+    Report report;
+    std::snprintf(report.drawer, sizeof report.drawer, "%s", window.drawer().c_str());
+    char go = 0;
+    [[maybe_unused]] auto n = write(to_parent[1], &report, sizeof report);
+    n = read(to_child[0], &go, 1);  // the parent has its screenshot
+    _exit(0);
+  }
+  close(to_child[0]);
+  close(to_parent[1]);
+  Image shot;
+  pollfd p{to_parent[0], POLLIN, 0};
+  Report report;
+  if (poll(&p, 1, 30000) == 1 && read(to_parent[0], &report, sizeof report) == static_cast<ssize_t>(sizeof report)) {
+    drawer = report.drawer;
+    XConnection x(server.display());
+    shot = x.grab(x.find_window("retrace"));
+  }
+  char go = 1;
+  [[maybe_unused]] auto n = write(to_child[1], &go, 1);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  close(to_child[1]);
+  close(to_parent[0]);
+  return shot;
+}
+
+TEST(WindowSync, TheProcessorAndOpenGLDrawAMixWithinALevelOfTheMixInLinearLight) {
+  Xvfb server(1024, 768);
+  if (!server.running()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+  const RandomPicture a(31), b(32), c(33);
+  struct Mix {
+    const char* name;
+    std::vector<const RandomPicture*> pictures;
+    std::vector<double> weights;
+  };
+  const Mix mixes[] = {
+      {"two periods in a 60 Hz refresh", {&a, &b}, {6.0 / 7.0, 1.0 / 7.0}},
+      {"three in a 24 Hz refresh", {&a, &b, &c}, {0.3, 0.45, 0.25}},
+  };
+  for (const auto& [renderer, kind] : {std::pair{RendererChoice::gl, "OpenGL"}, std::pair{RendererChoice::cpu, "processor"}}) {
+    for (const Mix& mix : mixes) {
+      SCOPED_TRACE(std::string(kind) + ", " + mix.name);
+      std::string drawer;
+      const Image shot = shoot_mix(server, renderer, mix.pictures, mix.weights, drawer);
+      EXPECT_NE(drawer.find(kind), std::string::npos) << drawer;
+      ASSERT_EQ(shot.w, 1024);
+      ASSERT_EQ(shot.h, 768);
+      const ScreenRect r = picture_rect(shot.w, shot.h, false);
+      int worst = 0;
+      for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 320; ++x) {
+          const std::uint8_t* seen = shot.at(r.x + middle(x, r.w, 320), r.y + middle(y, r.h, 200));
+          for (int ch = 0; ch < 3; ++ch) {
+            double light = 0;
+            for (std::size_t i = 0; i < mix.pictures.size(); ++i)
+              light += mix.weights[i] * testing::srgb_decoded(mix.pictures[i]->level(y * 320 + x, ch));
+            const int d = std::abs(seen[ch] - testing::srgb_encoded(light));
+            worst = std::max(worst, d);
+          }
+        }
+      }
+      EXPECT_LE(worst, 1);
+      std::printf("[ %s ] %s: within %d level(s) of the mix in linear light\n", kind, mix.name, worst);
+    }
+  }
+}
+
+// --stats' lines about the display, read back.
+struct Shown {
+  bool found = false;
+  std::uint64_t periods = 0, refreshes = 0, presents = 0, mixed = 0;
+  std::vector<std::uint64_t> histogram;
+  std::uint64_t never_shown = 0;
+  std::uint64_t frames_drawn = 0;  // the look's line: every draw
+  bool lateness = false;
+  std::string text;
+};
+
+Shown read_shown(const std::string& said) {
+  Shown s;
+  s.text = said;
+  std::smatch m;
+  const std::regex counts(R"(refreshes per period \((\d+) periods due while playing, on screen for (\d+) refreshes in all, (\d+) presents(, (\d+) refreshes mixing periods)?\): 0: (\d+), 1: (\d+), 2: (\d+), 3: (\d+), 4: (\d+), 5\+: (\d+))");
+  if (std::regex_search(said, m, counts)) {
+    s.found = true;
+    s.periods = std::stoull(m[1]);
+    s.refreshes = std::stoull(m[2]);
+    s.presents = std::stoull(m[3]);
+    if (m[5].matched) s.mixed = std::stoull(m[5]);
+    for (int k = 6; k <= 11; ++k) s.histogram.push_back(std::stoull(m[k]));
+  }
+  if (std::regex_search(said, m, std::regex(R"(periods never shown: (\d+))"))) s.never_shown = std::stoull(m[1]);
+  if (std::regex_search(said, m, std::regex(R"(\n(sharp|pixels|crt) +(\d+) )"))) s.frames_drawn = std::stoull(m[2]);
+  s.lateness = said.find("presented after each period's deadline: median ") != std::string::npos;
+  return s;
+}
+
+// Explore mode plays two seconds from 0:42.81 and quits, under `sync`.
+Shown play_two_seconds(const std::vector<testing::EnvChange>& env, const std::string& sync,
+                       std::vector<std::string> more = {}) {
+  testing::TempDir dir;
+  {
+    std::ofstream script(dir.file("play.commands"));
+    script << "osd off\ngoto 2997\nplay\nwait 2\nquit\n";
+  }
+  std::vector<std::string> args = {"--explore", "--stats", "--sync", sync, "--commands", "play.commands"};
+  args.insert(args.end(), more.begin(), more.end());
+  testing::Retrace run(args, env, dir.path().string());
+  EXPECT_TRUE(run.wait(testing::prompt_limit));
+  EXPECT_EQ(run.exit_status(), 0) << run.error_text();
+  return read_shown(run.error_text());
+}
+
+class WindowSyncStats : public testing::XvfbWindow {};
+
+TEST_F(WindowSyncStats, EachSyncReportsWhatTheDisplayShowedAndTheReportMatchesThePresents) {
+  for (const char* sync : {"even", "blend", "free"}) {
+    SCOPED_TRACE(sync);
+    const Shown s = play_two_seconds(env(), sync);
+    ASSERT_TRUE(s.found) << s.text;
+    // Two seconds at 70 periods a second, less the last few the display had
+    // not reached when the session quit.
+    EXPECT_GE(s.periods, 130u);
+    EXPECT_LE(s.periods, 141u);
+    std::uint64_t counted = 0, refreshes = 0;
+    for (std::size_t k = 0; k < s.histogram.size(); ++k) {
+      counted += s.histogram[k];
+      refreshes += k * s.histogram[k];
+    }
+    EXPECT_EQ(counted, s.periods);
+    EXPECT_EQ(s.never_shown, s.histogram[0]);
+    EXPECT_EQ(s.presents, s.frames_drawn) << "every draw is a present the report counts";
+    const std::string mode = sync;
+    if (mode == "free") {
+      EXPECT_EQ(s.never_shown, 0u) << "every period presented";
+      EXPECT_TRUE(s.lateness) << s.text;
+      EXPECT_GE(s.presents, s.periods);
+    } else {
+      // Xvfb reports no rate: the window keeps to 60 Hz itself.
+      EXPECT_NE(s.text.find("display: 60.000 Hz, assumed (it reports no rate)"), std::string::npos) << s.text;
+      EXPECT_FALSE(s.lateness);
+    }
+    if (mode == "even") {
+      EXPECT_EQ(refreshes, s.refreshes) << "one period a refresh";
+      EXPECT_EQ(s.mixed, 0u);
+      EXPECT_GE(s.never_shown, s.periods / 10) << "at 60 Hz one period in seven has no refresh";
+    }
+    if (mode == "blend") {
+      EXPECT_GT(s.mixed, s.presents / 2) << "most 60 Hz refreshes take two periods";
+      EXPECT_LE(s.never_shown, 2u) << s.text;
+    }
+  }
+}
+
+// Display modes given to the X server through RandR, kept while the
+// connection that made them stays open.
+class DisplayModes {
+ public:
+  explicit DisplayModes(const std::string& display) : x_(XOpenDisplay(display.c_str())) {}
+  ~DisplayModes() {
+    if (x_ != nullptr) XCloseDisplay(x_);
+  }
+  bool add(int w, int h, int hz) {
+    if (x_ == nullptr) return false;
+    const Window root = DefaultRootWindow(x_);
+    XRRScreenResources* resources = XRRGetScreenResources(x_, root);
+    if (resources == nullptr || resources->noutput == 0) return false;
+    std::string name = std::to_string(w) + "x" + std::to_string(h) + "_" + std::to_string(hz);
+    XRRModeInfo info{};
+    info.name = name.data();
+    info.nameLength = static_cast<unsigned>(name.size());
+    info.width = static_cast<unsigned>(w);
+    info.height = static_cast<unsigned>(h);
+    info.hSyncStart = info.width + 10;
+    info.hSyncEnd = info.width + 50;
+    info.hTotal = info.width + 100;
+    info.vSyncStart = info.height + 3;
+    info.vSyncEnd = info.height + 8;
+    info.vTotal = info.height + 30;
+    info.dotClock = static_cast<unsigned long>(info.hTotal) * info.vTotal * static_cast<unsigned long>(hz);
+    const RRMode mode = XRRCreateMode(x_, root, &info);
+    XRRAddOutputMode(x_, resources->outputs[0], mode);
+    XRRFreeScreenResources(resources);
+    XSync(x_, False);
+    return mode != 0;
+  }
+
+ private:
+  Display* x_;
+};
+
+TEST_F(WindowSyncStats, Refresh70TakesAModeAtAMultipleOf70HzAndEvenShowsEveryPeriodTwice) {
+  DisplayModes modes(display_);
+  ASSERT_TRUE(modes.add(1024, 768, 60));
+  ASSERT_TRUE(modes.add(1024, 768, 140));
+  ASSERT_TRUE(modes.add(800, 600, 70));
+  for (const char* sync : {"even", "blend"}) {
+    SCOPED_TRACE(sync);
+    const Shown s = play_two_seconds(env(), sync, {"--fullscreen", "--refresh", "70"});
+    EXPECT_NE(s.text.find("retrace: fullscreen at 1024x768, 140 Hz (2 x 70 Hz)\n"), std::string::npos) << s.text;
+    EXPECT_NE(s.text.find("display: 140.000 Hz, as the display reports it"), std::string::npos) << s.text;
+    EXPECT_NE(s.text.find(std::string("sync: ") + sync + ": 140.000 Hz is 2 x 70 Hz"), std::string::npos) << s.text;
+    ASSERT_TRUE(s.found) << s.text;
+    // Every period for two refreshes, blend too, unmixed; one a little
+    // else where the play began (the lock takes up the play clock's phase)
+    // at the most.
+    EXPECT_EQ(s.mixed, 0u);
+    EXPECT_EQ(s.never_shown, 0u);
+    EXPECT_GE(s.histogram[2] + 1, s.periods) << s.text;
+  }
+}
+
+TEST_F(WindowSyncStats, Refresh70SaysSoWhereTheDisplayOffersNoSuchMode) {
+  const Shown s = play_two_seconds(env(), "even", {"--fullscreen", "--refresh", "70"});
+  EXPECT_NE(s.text.find("retrace: the display offers no mode at a multiple of 70 Hz (it lists no rates); fullscreen "
+                        "at the desktop's 1024x768, an unknown rate\n"),
+            std::string::npos)
+      << s.text;
+  EXPECT_TRUE(s.found);
+}
+
+TEST(DisplayModeChoice, AMultipleOf70AtTheDesktopsResolutionElseTheNearest) {
+  struct Case {
+    const char* name;
+    std::vector<DisplayModeSpec> modes;
+    int chosen;
+  };
+  const Case cases[] = {
+      {"the desktop's resolution first", {{1920, 1080, 60}, {1280, 720, 140}, {1920, 1080, 140}, {1920, 1080, 144}}, 2},
+      {"the highest multiple there", {{1920, 1080, 70}, {1920, 1080, 210}, {1920, 1080, 140}}, 1},
+      {"else the nearest resolution", {{1920, 1080, 60}, {1280, 720, 140}, {2560, 1440, 140}, {1600, 900, 70}}, 3},
+      {"as near, the larger", {{1920, 1200, 140}, {1920, 960, 140}}, 0},
+      {"within half a percent", {{1920, 1080, 139}, {1920, 1080, 279}}, 1},
+      {"none", {{1920, 1080, 60}, {1920, 1080, 144}, {1920, 1080, 0}}, -1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(choose_refresh_mode(c.modes, 1920, 1080), c.chosen) << c.name;
+  EXPECT_EQ(refresh_mode_line({{1920, 1080, 60}, {1920, 1080, 144}, {1280, 720, 60}}, -1, {1920, 1080, 60}),
+            "the display offers no mode at a multiple of 70 Hz (its rates: 60, 144 Hz); fullscreen at the desktop's "
+            "1920x1080, 60 Hz");
+}
+
+}  // namespace
+}  // namespace retrace::window_test
+
+#endif
