@@ -25,7 +25,7 @@ measure() {
     --sync "$sync" --stats --commands "$work/play.commands" 2>"$log"
   awk -v look="$look" '
     $1 == look && NF == 5 { median = $3; mean = $4; draws = $2 }
-    /^processor time:/ { cpu = $(NF - 4) }
+    /^processor time:/ { cpu = $(NF - 5) }
     END { printf "%s %s %s %s\n", median, mean, draws, cpu }' "$log"
 }
 

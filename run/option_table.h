@@ -201,7 +201,7 @@ inline constexpr std::array option_table = {
         .details = "free is for adaptive-sync (FreeSync, G-Sync, VRR) displays in fullscreen, which refresh when a "
                    "picture comes: there each period is shown for its own 1/70 s. On any other display it tears. "
                    "--stats reports the display's rate, how many refreshes each period got, the periods never shown "
-                   "and the uneven steps a second. SDL's renderer mixes as the others do, without the looks.",
+                   "and the uneven steps a second.",
     },
     OptionRow{
         .name = "--refresh",
@@ -262,9 +262,11 @@ inline constexpr std::array option_table = {
         .target = &Options::stats,
         .help = "after the run, a table of work time per frame by step kind, and how the window or the terminal "
                 "paced its retraces; in explore mode and with --commands, what the seeks and the pictures cost",
-        .details = "In a window also what drew the window and why, what each look cost per frame, the processor "
-                   "time the whole process took per second of play, and when the first picture was drawn; all to "
-                   "standard error.",
+        .details = "In a window also what the display showed (its refresh rate and how it was found, the --sync "
+                   "and what it did, how many refreshes each period got, the periods never shown and the uneven "
+                   "steps a second; with free, each present against its period's deadline), what drew the window "
+                   "and why, what each look cost per frame, the processor time the whole process took per second "
+                   "of play, and when the first picture was drawn; all to standard error.",
     },
     OptionRow{
         .name = "--key-at",

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 #include <vector>
 
 #include "looks/linear_blend.h"
 #include "tests/linear_light_reference.h"
+#include "tests/random_picture.h"
 
 namespace retrace {
 namespace {
@@ -16,16 +16,7 @@ namespace {
 using testing::srgb_decoded;
 using testing::srgb_encoded;
 
-struct Picture {
-  std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(64000);
-  std::vector<std::uint8_t> dac = std::vector<std::uint8_t>(768);
-  explicit Picture(unsigned seed) {
-    std::mt19937 random(seed);
-    for (auto& p : pixels) p = static_cast<std::uint8_t>(random());
-    for (auto& d : dac) d = static_cast<std::uint8_t>(random() % 64);
-  }
-  int level(int pixel, int channel) const { return level_to_8bit(dac[pixels[pixel] * 3 + channel]); }
-};
+using Picture = testing::RandomPicture;
 
 TEST(LinearBlend, MixesInLinearLightToWithinALevelOfTheDefinition) {
   const Picture a(1), b(2), c(3);

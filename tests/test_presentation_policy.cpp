@@ -103,6 +103,21 @@ constexpr Clock clocks[] = {{"59.94 Hz", 60000.0 / 1001.0}, {"60 Hz", 60}, {"75 
 // A jitter of up to a millisecond, and never more than a fifth of a refresh.
 std::int64_t jitter_for(double hz, bool jitter) { return jitter ? std::min<std::int64_t>(1'000'000, std::llround(2e8 / hz)) : 0; }
 
+// 15 s of `mode` at every clock that is no whole multiple of 70 Hz, steady
+// and with jitter: `check(played, refreshes)` for each.
+template <class Check>
+void at_every_other_clock(SyncMode mode, Check&& check) {
+  const std::vector<TimelineEntry> entries = grid_timeline(1500);
+  for (const Clock& clock : clocks) {
+    if (whole_multiple(clock.hz, 70) != 0) continue;
+    for (bool jitter : {false, true}) {
+      SCOPED_TRACE(std::string(clock.name) + (jitter ? ", with jitter" : ""));
+      const int refreshes = static_cast<int>(clock.hz * 15);
+      check(play(mode, entries, clock.hz, refreshes, 3'000'000, jitter_for(clock.hz, jitter)), refreshes);
+    }
+  }
+}
+
 TEST(PresentationPolicy, WholeMultiplesWithinHalfAPercent) {
   struct Case {
     double hz, base;
@@ -117,45 +132,31 @@ TEST(PresentationPolicy, WholeMultiplesWithinHalfAPercent) {
 }
 
 TEST(PresentationPolicy, EvenGivesThePeriodDueAtEachRefreshWhereNoMultipleHolds) {
-  const std::vector<TimelineEntry> entries = grid_timeline(1500);
-  for (const Clock& clock : clocks) {
-    if (whole_multiple(clock.hz, 70) != 0) continue;
-    for (bool jitter : {false, true}) {
-      SCOPED_TRACE(std::string(clock.name) + (jitter ? ", with jitter" : ""));
-      const int refreshes = static_cast<int>(clock.hz * 15);
-      const Played r = play(SyncMode::even, entries, clock.hz, refreshes, 3'000'000, jitter_for(clock.hz, jitter));
-      for (int m = 0; m < refreshes; ++m) {
-        ASSERT_EQ(r.plans[m].count, 1u) << "refresh " << m;
-        EXPECT_FALSE(r.plans[m].locked);
-        ASSERT_EQ(r.plans[m].shares[0].entry.period, due_at(r.times[m])) << "refresh " << m;
-        ASSERT_EQ(r.plans[m].shares[0].weight, 1.0);
-      }
+  at_every_other_clock(SyncMode::even, [](const Played& r, int refreshes) {
+    for (int m = 0; m < refreshes; ++m) {
+      ASSERT_EQ(r.plans[m].count, 1u) << "refresh " << m;
+      EXPECT_FALSE(r.plans[m].locked);
+      ASSERT_EQ(r.plans[m].shares[0].entry.period, due_at(r.times[m])) << "refresh " << m;
+      ASSERT_EQ(r.plans[m].shares[0].weight, 1.0);
     }
-  }
+  });
 }
 
 TEST(PresentationPolicy, BlendWeighsThePeriodsWithinEachRefreshByTheTimeEachCovers) {
-  const std::vector<TimelineEntry> entries = grid_timeline(1500);
-  for (const Clock& clock : clocks) {
-    if (whole_multiple(clock.hz, 70) != 0) continue;
-    for (bool jitter : {false, true}) {
-      SCOPED_TRACE(std::string(clock.name) + (jitter ? ", with jitter" : ""));
-      const int refreshes = static_cast<int>(clock.hz * 15);
-      const Played r = play(SyncMode::blend, entries, clock.hz, refreshes, 3'000'000, jitter_for(clock.hz, jitter));
-      for (int m = 0; m < refreshes; ++m) {
-        const RefreshPlan& plan = r.plans[m];
-        const std::map<std::uint32_t, double> expected = shares_of(r.times[m], r.times[m + 1]);
-        ASSERT_EQ(plan.count, expected.size()) << "refresh " << m;
-        EXPECT_NEAR(weight_sum(plan), 1.0, 1e-12) << "refresh " << m;
-        std::size_t k = 0;
-        for (const auto& [period, share] : expected) {
-          ASSERT_EQ(plan.shares[k].entry.period, period) << "refresh " << m << ", share " << k;
-          ASSERT_NEAR(plan.shares[k].weight, share, 1e-12) << "refresh " << m << ", period " << period;
-          ++k;
-        }
+  at_every_other_clock(SyncMode::blend, [](const Played& r, int refreshes) {
+    for (int m = 0; m < refreshes; ++m) {
+      const RefreshPlan& plan = r.plans[m];
+      const std::map<std::uint32_t, double> expected = shares_of(r.times[m], r.times[m + 1]);
+      ASSERT_EQ(plan.count, expected.size()) << "refresh " << m;
+      EXPECT_NEAR(weight_sum(plan), 1.0, 1e-12) << "refresh " << m;
+      std::size_t k = 0;
+      for (const auto& [period, share] : expected) {
+        ASSERT_EQ(plan.shares[k].entry.period, period) << "refresh " << m << ", share " << k;
+        ASSERT_NEAR(plan.shares[k].weight, share, 1e-12) << "refresh " << m << ", period " << period;
+        ++k;
       }
     }
-  }
+  });
 }
 
 TEST(PresentationPolicy, AtAWholeMultipleEveryPeriodGetsTheSameNumberOfRefreshes) {

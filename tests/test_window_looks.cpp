@@ -17,6 +17,8 @@
 #include "player/osd.h"
 #include "runtime/show_periods.h"
 #include "test_capture_support.h"
+#include "tests/random_picture.h"
+#include "tests/window_child.h"
 #include "tests/window_test_support.h"
 #include "window/sdl_window.h"
 
@@ -475,60 +477,25 @@ INSTANTIATE_TEST_SUITE_P(EveryPresenter, Overlays, ::testing::ValuesIn(presenter
 // look in turn, and `shoot(look, drawer)` takes its screenshot meanwhile.
 template <class Shoot>
 void shoot_each_look(const Xvfb& server, RendererChoice renderer, bool integer_scale, Shoot&& shoot) {
-  int to_child[2], to_parent[2];
-  ASSERT_EQ(pipe(to_child), 0);
-  ASSERT_EQ(pipe(to_parent), 0);
-  struct Report {
-    char drawer[240] = {};
-  };
-  std::fflush(stdout);  // or the child would print what the parent has not yet
-  const pid_t child = fork();
-  if (child == 0) {
-    close(to_child[1]);
-    close(to_parent[0]);
-    setenv("DISPLAY", server.display().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    PictureMailbox mailbox;
-    SdlWindow window;
-    window.set_renderer(renderer);
-    window.set_integer_scale(integer_scale);
-    std::string error;
-    if (!window.open(true, mailbox, error)) _exit(2);
-    std::vector<std::uint8_t> pixels(64000), dac(768);
-    std::mt19937 random(25);
-    for (auto& p : pixels) p = static_cast<std::uint8_t>(random());
-    for (auto& d : dac) d = static_cast<std::uint8_t>(random() % 64);
-    PeriodImage image;
-    image.pixels = pixels.data();
-    image.dac = dac.data();
-    mailbox.period_image(image);
-    for (Look look : all_looks) {
-      window.set_look(look);
-      for (int i = 0; i < 5; ++i) window.pump(20);
-      Report report;
-      std::snprintf(report.drawer, sizeof report.drawer, "%s", window.drawer().c_str());
-      char go = 0;
-      [[maybe_unused]] auto n = write(to_parent[1], &report, sizeof report);
-      n = read(to_child[0], &go, 1);  // the parent has its screenshot
-    }
-    _exit(0);
-  }
-  close(to_child[0]);
-  close(to_parent[1]);
-  pollfd p{to_parent[0], POLLIN, 0};
-  for (Look look : all_looks) {
-    Report report;
-    ASSERT_EQ(poll(&p, 1, 30000), 1) << "the window did not draw";
-    ASSERT_EQ(read(to_parent[0], &report, sizeof report), static_cast<ssize_t>(sizeof report));
-    shoot(look, std::string(report.drawer));
-    char go = 1;
-    ASSERT_EQ(write(to_child[1], &go, 1), 1);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  close(to_child[1]);
-  close(to_parent[0]);
+  const testing::RandomPicture picture(25);
+  in_window_child(
+      server, static_cast<int>(all_looks.size()),
+      [&](SdlWindow& window, PictureMailbox& mailbox) {
+        window.set_renderer(renderer);
+        window.set_integer_scale(integer_scale);
+        std::string error;
+        if (!window.open(true, mailbox, error)) return false;
+        PeriodImage image;
+        image.pixels = picture.pixels.data();
+        image.dac = picture.dac.data();
+        mailbox.period_image(image);
+        return true;
+      },
+      [](SdlWindow& window, PictureMailbox&, int i) {
+        window.set_look(all_looks[static_cast<std::size_t>(i)]);
+        for (int k = 0; k < 5; ++k) window.pump(20);
+      },
+      [&](int i, const std::string& drawer) { shoot(all_looks[static_cast<std::size_t>(i)], drawer); });
 }
 
 TEST(WindowLooks, TheProcessorDrawsEveryLookAsOpenGLDoesWithinALevel) {

@@ -10,16 +10,14 @@
 #ifdef RETRACE_WINDOW
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <sys/wait.h>
-
 #include <fstream>
-#include <random>
 #include <regex>
 
 #include "platform/screen_geometry.h"
 #include "test_capture_support.h"
 #include "tests/linear_light_reference.h"
+#include "tests/random_picture.h"
+#include "tests/window_child.h"
 #include "tests/window_test_support.h"
 #include "window/display_mode_choice.h"
 #include "window/sdl_window.h"
@@ -30,16 +28,7 @@
 namespace retrace::window_test {
 namespace {
 
-struct RandomPicture {
-  std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(64000);
-  std::vector<std::uint8_t> dac = std::vector<std::uint8_t>(768);
-  explicit RandomPicture(unsigned seed) {
-    std::mt19937 random(seed);
-    for (auto& p : pixels) p = static_cast<std::uint8_t>(random());
-    for (auto& d : dac) d = static_cast<std::uint8_t>(random() % 64);
-  }
-  int level(int pixel, int channel) const { return level_to_8bit(dac[pixels[pixel] * 3 + channel]); }
-};
+using testing::RandomPicture;
 
 // The screen pixel at the middle of picture pixel `index` along an axis.
 int middle(int index, int length, int pixels) {
@@ -50,55 +39,28 @@ int middle(int index, int length, int pixels) {
 // pixels look, showing the mix of `pictures` by `weights`; the screenshot.
 Image shoot_mix(const Xvfb& server, RendererChoice renderer, const std::vector<const RandomPicture*>& pictures,
                 const std::vector<double>& weights, std::string& drawer) {
-  int to_child[2], to_parent[2];
-  EXPECT_EQ(pipe(to_child), 0);
-  EXPECT_EQ(pipe(to_parent), 0);
-  struct Report {
-    char drawer[240] = {};
-  };
-  std::fflush(stdout);
-  const pid_t child = fork();
-  if (child == 0) {
-    close(to_child[1]);
-    close(to_parent[0]);
-    setenv("DISPLAY", server.display().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    PictureMailbox mailbox;
-    SdlWindow window;
-    window.set_renderer(renderer);
-    window.set_look(Look::pixels);
-    window.set_sync(SyncMode::blend);
-    std::string error;
-    if (!window.open(true, mailbox, error)) _exit(2);
-    std::vector<BlendPart> parts;
-    for (std::size_t i = 0; i < pictures.size(); ++i)
-      parts.push_back({pictures[i]->pixels.data(), pictures[i]->dac.data(), weights[i]});
-    window.show_mix(parts);
-    for (int i = 0; i < 5; ++i) window.pump(20);
-    Report report;
-    std::snprintf(report.drawer, sizeof report.drawer, "%s", window.drawer().c_str());
-    char go = 0;
-    [[maybe_unused]] auto n = write(to_parent[1], &report, sizeof report);
-    n = read(to_child[0], &go, 1);  // the parent has its screenshot
-    _exit(0);
-  }
-  close(to_child[0]);
-  close(to_parent[1]);
   Image shot;
-  pollfd p{to_parent[0], POLLIN, 0};
-  Report report;
-  if (poll(&p, 1, 30000) == 1 && read(to_parent[0], &report, sizeof report) == static_cast<ssize_t>(sizeof report)) {
-    drawer = report.drawer;
-    XConnection x(server.display());
-    shot = x.grab(x.find_window("retrace"));
-  }
-  char go = 1;
-  [[maybe_unused]] auto n = write(to_child[1], &go, 1);
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  close(to_child[1]);
-  close(to_parent[0]);
+  in_window_child(
+      server, 1,
+      [&](SdlWindow& window, PictureMailbox& mailbox) {
+        window.set_renderer(renderer);
+        window.set_look(Look::pixels);
+        window.set_sync(SyncMode::blend);
+        std::string error;
+        return window.open(true, mailbox, error);
+      },
+      [&](SdlWindow& window, PictureMailbox&, int) {
+        std::vector<BlendPart> parts;
+        for (std::size_t i = 0; i < pictures.size(); ++i)
+          parts.push_back({pictures[i]->pixels.data(), pictures[i]->dac.data(), weights[i]});
+        window.show_mix(parts);
+        for (int k = 0; k < 5; ++k) window.pump(20);
+      },
+      [&](int, const std::string& how) {
+        drawer = how;
+        XConnection x(server.display());
+        shot = x.grab(x.find_window("retrace"));
+      });
   return shot;
 }
 
