@@ -40,7 +40,7 @@ int middle(int index, int length, int pixels) {
 Image shoot_mix(const Xvfb& server, RendererChoice renderer, const std::vector<const RandomPicture*>& pictures,
                 const std::vector<double>& weights, std::string& drawer) {
   Image shot;
-  in_window_child(
+  in_window_child<DrawerReport>(
       server, 1,
       [&](SdlWindow& window, PictureMailbox& mailbox) {
         window.set_renderer(renderer);
@@ -55,9 +55,10 @@ Image shoot_mix(const Xvfb& server, RendererChoice renderer, const std::vector<c
           parts.push_back({pictures[i]->pixels.data(), pictures[i]->dac.data(), weights[i]});
         window.show_mix(parts);
         for (int k = 0; k < 5; ++k) window.pump(20);
+        return DrawerReport(window);
       },
-      [&](int, const std::string& how) {
-        drawer = how;
+      [&](int, const DrawerReport& report) {
+        drawer = report.drawer;
         XConnection x(server.display());
         shot = x.grab(x.find_window("retrace"));
       });

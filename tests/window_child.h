@@ -2,9 +2,9 @@
 // An SdlWindow in a child process on a private Xvfb, SDL and the GL driver
 // living and dying there, while the test's own process takes screenshots of
 // it: `open(window, mailbox)` makes the window (false: it could not), then
-// for each of `steps` steps the child runs `step(window, mailbox, i)` and
-// waits while the parent runs `shoot(i, drawer)`, `drawer` being how the
-// window draws (SdlWindow::drawer()).
+// for each of `steps` steps the child runs `step(window, mailbox, i)`, which
+// returns what it tells the parent (a plain struct), and waits while the
+// parent runs `shoot(i, report)`.
 #ifdef RETRACE_WINDOW
 
 #include <gtest/gtest.h>
@@ -15,20 +15,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <type_traits>
 
 #include "tests/window_test_support.h"
 #include "window/sdl_window.h"
 
 namespace retrace::window_test {
 
-template <class Open, class Step, class Shoot>
+template <class Report, class Open, class Step, class Shoot>
 void in_window_child(const Xvfb& server, int steps, Open&& open, Step&& step, Shoot&& shoot) {
+  static_assert(std::is_trivially_copyable_v<Report>, "the report crosses a pipe as bytes");
   int to_child[2], to_parent[2];
   ASSERT_EQ(pipe(to_child), 0);
   ASSERT_EQ(pipe(to_parent), 0);
-  struct Report {
-    char drawer[240] = {};
-  };
   std::fflush(stdout);  // or the child would print what the parent has not yet
   const pid_t child = fork();
   if (child == 0) {
@@ -40,9 +39,7 @@ void in_window_child(const Xvfb& server, int steps, Open&& open, Step&& step, Sh
     SdlWindow window;
     if (!open(window, mailbox)) _exit(2);
     for (int i = 0; i < steps; ++i) {
-      step(window, mailbox, i);
-      Report report;
-      std::snprintf(report.drawer, sizeof report.drawer, "%s", window.drawer().c_str());
+      const Report report = step(window, mailbox, i);
       char go = 0;
       [[maybe_unused]] auto n = write(to_parent[1], &report, sizeof report);
       n = read(to_child[0], &go, 1);  // the parent has its screenshot
@@ -56,7 +53,7 @@ void in_window_child(const Xvfb& server, int steps, Open&& open, Step&& step, Sh
     Report report;
     ASSERT_EQ(poll(&p, 1, 30000), 1) << "the window did not draw";
     ASSERT_EQ(read(to_parent[0], &report, sizeof report), static_cast<ssize_t>(sizeof report));
-    shoot(i, std::string(report.drawer));
+    shoot(i, report);
     char go = 1;
     ASSERT_EQ(write(to_child[1], &go, 1), 1);
   }
@@ -66,6 +63,13 @@ void in_window_child(const Xvfb& server, int steps, Open&& open, Step&& step, Sh
   close(to_child[1]);
   close(to_parent[0]);
 }
+
+// How the window draws, as a step reports it.
+struct DrawerReport {
+  char drawer[240] = {};
+  explicit DrawerReport(const SdlWindow& window) { std::snprintf(drawer, sizeof drawer, "%s", window.drawer().c_str()); }
+  DrawerReport() = default;
+};
 
 }  // namespace retrace::window_test
 
