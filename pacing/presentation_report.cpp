@@ -39,8 +39,9 @@ void PresentationReport::credit(std::int64_t refreshes) {
   if (playing && on_screen_.count > 1) mixed_ += static_cast<std::uint64_t>(refreshes);
 }
 
-void PresentationReport::presented(const RefreshPlan& plan, std::int64_t done_ns, std::int64_t refreshes) {
-  ++presents_;
+void PresentationReport::presented(const RefreshPlan& plan, std::int64_t done_ns, std::int64_t refreshes,
+                                   bool drawn) {
+  if (drawn) ++presents_;
   if (plan.count == 0) return;  // nothing but the border yet
   credit(refreshes);
   const TimelineEntry& main = plan.main().entry;

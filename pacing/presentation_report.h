@@ -30,7 +30,9 @@ class PresentationReport {
   // A present of `plan` returned at `done_ns` (an empty plan: the window
   // before it had any picture); `refreshes` have passed since the present
   // before, which showed the plan before (1 for each present with `free`).
-  void presented(const RefreshPlan& plan, std::int64_t done_ns, std::int64_t refreshes);
+  // Not `drawn`: the plan's picture was the one on screen already, which
+  // then shows it without a present.
+  void presented(const RefreshPlan& plan, std::int64_t done_ns, std::int64_t refreshes, bool drawn = true);
   // The run is over, the display having reached `reached_ns` of the
   // timeline. The pictures on screen then (cut short) and those due from
   // then on (which had no turn) are not counted.
@@ -43,7 +45,7 @@ class PresentationReport {
     int usual = 0;                                   // the most common number of refreshes
     std::uint64_t uneven = 0;                        // pictures on screen for another number
     double play_seconds = 0;                         // the time the counted pictures were due over
-    std::uint64_t presents = 0;
+    std::uint64_t presents = 0;                      // made: the window's draws
     std::uint64_t refreshes = 0;                     // the pictures above were on screen for, summed
     std::uint64_t mixed = 0;                         // of those, refreshes that mixed two or more
     std::vector<std::int64_t> lateness_ns;           // sorted: each playing picture's first present after its due time

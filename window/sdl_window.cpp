@@ -654,8 +654,6 @@ bool SdlWindow::present_due() {
     parts_[part_count_++] = BlendPart{p->pixels.data(), p->dac.data(), plan.shares[k].weight};
   }
   if (part_count_ == 1) {
-    // One picture: drawn again only where it differs (the boot screen
-    // stands still for seconds at a time).
     if (std::memcmp(pixels_.data(), parts_[0].pixels, pixels_.size()) != 0 ||
         std::memcmp(dac_.data(), parts_[0].dac, dac_.size()) != 0) {
       std::memcpy(pixels_.data(), parts_[0].pixels, pixels_.size());
@@ -666,15 +664,19 @@ bool SdlWindow::present_due() {
   } else if (part_count_ > 1) {
     picture_changed_ = true;
   }
+  // A period whose picture is the one on screen needs no drawing: the boot
+  // screen stands still for seconds at a time. The display shows it all the
+  // same.
+  const bool drawn = part_count_ > 0 || picture_changed_ || dirty_;
   const bool consecutive = presented_ && static_cast<double>(now - last_present_ns_) < 0.5 * period;
-  if (!draw()) return false;
+  if (drawn && !draw()) return false;
   const std::int64_t done = now_ns();
   const std::int64_t refreshes =
       sync_ == SyncMode::free || !presented_
           ? 1
           : std::max<std::int64_t>(1, std::llround(static_cast<double>(done - last_present_ns_) / period));
-  report_.presented(plan, done, refreshes);
-  if (sync_ != SyncMode::free) meter_.presented(done, consecutive);
+  report_.presented(plan, done, refreshes, drawn);
+  if (drawn && sync_ != SyncMode::free) meter_.presented(done, consecutive);
   last_present_ns_ = done;
   presented_ = true;
   shown_ = plan;
