@@ -14,6 +14,7 @@ class UnavailableWriter : public FrameWriter {
   explicit UnavailableWriter(std::string error) : error_(std::move(error)) {}
   bool open() override { return false; }
   bool write(const PeriodImage&) override { return false; }
+  bool write_frame(const RateFrame&) override { return false; }
   bool finish() override { return false; }
   void discard() override {}
   const std::string& error() const override { return error_; }
@@ -23,13 +24,13 @@ class UnavailableWriter : public FrameWriter {
   std::string error_;
 };
 
-using NewVideoWriter = FrameWriter* (*)(const std::string& path, OutputFormat format, int scale);
+using NewVideoWriter = FrameWriter* (*)(const std::string& path, OutputFormat format, int scale, FrameRate rate);
 
 std::unique_ptr<FrameWriter> make_video_writer(const Options& options, int scale) {
   std::string error;
   auto entry = reinterpret_cast<NewVideoWriter>(load_module_entry(video_module, video_entry, error));
   if (entry == nullptr) return std::make_unique<UnavailableWriter>("no video support: " + error);
-  return std::unique_ptr<FrameWriter>(entry(options.render_path, options.render_format, scale));
+  return std::unique_ptr<FrameWriter>(entry(options.render_path, options.render_format, scale, options.fps));
 }
 
 }  // namespace

@@ -11,6 +11,14 @@
 
 namespace retrace {
 
+// One frame of a render at a rate of its own (--fps): the exact picture of
+// the period on screen at its time, or the mix of the periods within it.
+struct RateFrame {
+  std::uint32_t number = 0;             // from 0; its time is number / rate
+  const PeriodImage* exact = nullptr;   // or
+  const std::uint8_t* mixed = nullptr;  // 320x200 pixels of bytes B, G, R, 255
+};
+
 class FrameWriter {
  public:
   virtual ~FrameWriter() = default;
@@ -18,6 +26,8 @@ class FrameWriter {
   virtual bool open() = 0;
   // Adds one period's image. False: error() says why; nothing more is written.
   virtual bool write(const PeriodImage& image) = 0;
+  // Adds one frame at the writer's rate (--fps), as write does.
+  virtual bool write_frame(const RateFrame& frame) = 0;
   // Completes the output and puts it in place.
   virtual bool finish() = 0;
   // Abandons the output and removes whatever it wrote.
@@ -28,7 +38,8 @@ class FrameWriter {
   virtual std::uint64_t bytes_written() const = 0;
 };
 
-// The writer for options.render_path in options.render_format.
+// The writer for options.render_path in options.render_format, at
+// options.fps where given.
 std::unique_ptr<FrameWriter> make_frame_writer(const Options& options);
 
 }  // namespace retrace

@@ -33,9 +33,9 @@ void on_png_error(png_structp png, png_const_charp message) {
 void on_png_warning(png_structp, png_const_charp) {}
 
 // libpng reports errors by longjmp, so this function holds nothing that has a
-// destructor; the caller owns the buffers.
-bool encode(const IndexedPicture& picture, const Palette8& palette, PixelShape shape, png_bytep* rows,
-            PngOutput& output) {
+// destructor; the caller owns the buffers. Without a palette the rows are
+// RGB.
+bool encode(int width, int height, const Palette8* palette, PixelShape shape, png_bytep* rows, PngOutput& output) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &output, on_png_error, on_png_warning);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
@@ -44,18 +44,21 @@ bool encode(const IndexedPicture& picture, const Palette8& palette, PixelShape s
     return false;
   }
   png_set_write_fn(png, &output, append_bytes, flush_nothing);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), 8,
-               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_color entries[256];
-  for (int i = 0; i < 256; ++i) {
-    entries[i].red = palette[3 * i];
-    entries[i].green = palette[3 * i + 1];
-    entries[i].blue = palette[3 * i + 2];
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               palette != nullptr ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (palette != nullptr) {
+    png_color entries[256];
+    for (int i = 0; i < 256; ++i) {
+      entries[i].red = (*palette)[3 * i];
+      entries[i].green = (*palette)[3 * i + 1];
+      entries[i].blue = (*palette)[3 * i + 2];
+    }
+    png_set_PLTE(png, info, entries, 256);
+    // Filtering rarely helps palette images; leave the rows as they are.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   }
-  png_set_PLTE(png, info, entries, 256);
   png_set_pHYs(png, info, shape.per_unit_x, shape.per_unit_y, PNG_RESOLUTION_UNKNOWN);
-  // Filtering rarely helps palette images; leave the rows as they are.
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_set_rows(png, info, rows);
   png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
   png_destroy_write_struct(&png, &info);
@@ -64,20 +67,32 @@ bool encode(const IndexedPicture& picture, const Palette8& palette, PixelShape s
 
 }  // namespace
 
-bool encode_indexed_png(const IndexedPicture& picture, const Palette8& palette, PixelShape shape,
-                        std::vector<std::uint8_t>& out, std::string& error) {
+namespace {
+
+bool encode_rows(int width, int height, std::size_t row_bytes, const std::uint8_t* pixels, const Palette8* palette,
+                 PixelShape shape, std::vector<std::uint8_t>& out, std::string& error) {
   out.clear();
-  std::vector<png_bytep> rows(static_cast<std::size_t>(picture.height));
-  for (int y = 0; y < picture.height; ++y) {
-    rows[static_cast<std::size_t>(y)] = const_cast<png_bytep>(picture.pixels.data()) +
-                                        static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width);
-  }
+  std::vector<png_bytep> rows(static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y) rows[static_cast<std::size_t>(y)] = const_cast<png_bytep>(pixels) + y * row_bytes;
   PngOutput output{&out, "out of memory"};
-  if (!encode(picture, palette, shape, rows.data(), output)) {
+  if (!encode(width, height, palette, shape, rows.data(), output)) {
     error = std::string("cannot encode PNG: ") + output.message;
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool encode_indexed_png(const IndexedPicture& picture, const Palette8& palette, PixelShape shape,
+                        std::vector<std::uint8_t>& out, std::string& error) {
+  return encode_rows(picture.width, picture.height, static_cast<std::size_t>(picture.width), picture.pixels.data(),
+                     &palette, shape, out, error);
+}
+
+bool encode_rgb_png(const std::uint8_t* rgb, int width, int height, PixelShape shape, std::vector<std::uint8_t>& out,
+                    std::string& error) {
+  return encode_rows(width, height, static_cast<std::size_t>(width) * 3, rgb, nullptr, shape, out, error);
 }
 
 bool write_whole_file(const std::string& path, const std::vector<std::uint8_t>& bytes, bool sync,

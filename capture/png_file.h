@@ -23,6 +23,11 @@ inline constexpr PixelShape square_pixel_shape{1, 1};
 bool encode_indexed_png(const IndexedPicture& picture, const Palette8& palette, PixelShape shape,
                         std::vector<std::uint8_t>& out, std::string& error);
 
+// The PNG file's bytes for a picture of 8-bit red, green, blue, row-major
+// (a mix of periods, which no palette holds).
+bool encode_rgb_png(const std::uint8_t* rgb, int width, int height, PixelShape shape, std::vector<std::uint8_t>& out,
+                    std::string& error);
+
 // The PNG of one period's picture, as --screenshot writes it. Unscaled
 // (scale 0) it keeps the screen's pixels and states their 5:6 shape; scaled,
 // it is drawn in the 4:3 shape with square pixels, for viewers that ignore

@@ -59,6 +59,8 @@ class RawWriter : public FrameWriter {
   explicit RawWriter(std::string path) : path_(std::move(path)) {}
   bool open() override { return out_.open(path_); }
   bool write(const PeriodImage& image) override;
+  // The raw stream is one record per period: --fps is refused before a render.
+  bool write_frame(const RateFrame&) override { return false; }
   bool finish() override { return out_.commit(); }
   void discard() override { out_.discard(); }
   const std::string& error() const override { return out_.error(); }

@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
+#include "capture/frame_resampler.h"
 #include "capture/frame_writer.h"
 #include "capture/palette.h"
 #include "capture/png_file.h"
@@ -22,13 +24,14 @@ namespace retrace {
 
 namespace {
 
-// Passes periods first..last to the writer and stops the show after the last
-// one or at the first failure.
+// Passes periods first..last to the writer (through the resampler, at a rate
+// of their own) and stops the show after the last one or at the first
+// failure.
 class RangeSink : public PeriodSink {
  public:
-  RangeSink(FrameWriter& writer, std::uint32_t first, std::uint32_t last, Progress& progress,
-            const RenderHooks* hooks)
-      : writer_(writer), first_(first), last_(last), progress_(progress), hooks_(hooks) {}
+  RangeSink(FrameWriter& writer, FrameResampler* resampler, std::uint32_t first, std::uint32_t last,
+            Progress& progress, const RenderHooks* hooks)
+      : writer_(writer), resampler_(resampler), first_(first), last_(last), progress_(progress), hooks_(hooks) {}
   VgaDisplay* display = nullptr;
 
   void period_image(const PeriodImage& image) override {
@@ -37,13 +40,13 @@ class RangeSink : public PeriodSink {
       display->request_stop();
       return;
     }
-    if (!writer_.write(image)) {
+    if (!(resampler_ != nullptr ? resampler_->add(image) : writer_.write(image))) {
       failed_ = true;
       display->request_stop();
       return;
     }
     ++written_;
-    progress_.update(written_);
+    progress_.update(resampler_ != nullptr ? resampler_->written() : written_);
     if (hooks_ != nullptr && hooks_->after_period) hooks_->after_period(image.period);
     if (image.period == last_) display->request_stop();
   }
@@ -52,6 +55,7 @@ class RangeSink : public PeriodSink {
 
  private:
   FrameWriter& writer_;
+  FrameResampler* resampler_;
   std::uint32_t first_, last_;
   Progress& progress_;
   const RenderHooks* hooks_;
@@ -122,9 +126,13 @@ int render_show(const Options& options, const RenderHooks* hooks) {
   }
   std::unique_ptr<FrameWriter> writer = make_frame_writer(options);
   const std::uint32_t first = options.first_period, last = options.last_period;
+  const bool resampled = options.fps.given();
+  std::optional<FrameResampler> resampler;
+  if (resampled) resampler.emplace(*writer, options.sync, options.fps, first, last);
   // Piped output usually feeds a tool that draws its own progress.
-  Progress progress(!options.quiet && !to_stdout && isatty(STDERR_FILENO) != 0, last - first + 1);
-  RangeSink sink(*writer, first, last, progress, hooks);
+  Progress progress(!options.quiet && !to_stdout && isatty(STDERR_FILENO) != 0,
+                    resampled ? FrameResampler::frame_count(options.fps, last - first + 1) : last - first + 1);
+  RangeSink sink(*writer, resampled ? &*resampler : nullptr, first, last, progress, hooks);
   HeadlessDisplay display(&sink);
   sink.display = &display;
   const std::string name = quoted_name(options.render_path);
@@ -159,7 +167,7 @@ int render_show(const Options& options, const RenderHooks* hooks) {
                  display.period(), first, name.c_str());
     return 1;
   }
-  if (!writer->finish()) {
+  if ((resampled && !resampler->finish()) || !writer->finish()) {
     if (writer->reader_gone()) {
       fail(false);
       return 128 + broken_pipe_signal;
@@ -168,8 +176,15 @@ int render_show(const Options& options, const RenderHooks* hooks) {
   }
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.1f s", progress.elapsed_seconds());
-  progress.finish("retrace: " + std::to_string(sink.written()) + " periods written to " + name + " (" +
-                  format_size(writer->bytes_written()) + ") in " + seconds);
+  std::string what = std::to_string(sink.written()) + " periods";
+  if (resampled) {
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%.6g", options.fps.hz());
+    what = std::to_string(resampler->written()) + " frames at " + rate + " fps of " + what +
+           (options.sync == SyncMode::blend ? ", mixed in linear light (RGB)" : ", each its period exactly");
+  }
+  progress.finish("retrace: " + what + " written to " + name + " (" + format_size(writer->bytes_written()) + ") in " +
+                  seconds);
   return 0;
 }
 

@@ -3,6 +3,6 @@
 #include "capture/video_writer.h"
 
 extern "C" retrace::FrameWriter* retrace_new_video_writer(const std::string& path, retrace::OutputFormat format,
-                                                          int scale) {
-  return new retrace::VideoWriter(path, format, scale);
+                                                          int scale, retrace::FrameRate rate) {
+  return new retrace::VideoWriter(path, format, scale, rate);
 }

@@ -1,6 +1,7 @@
 #include "capture/video_writer.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -29,8 +30,9 @@ std::string av_message(int averror) {
 
 }  // namespace
 
-VideoWriter::VideoWriter(std::string path, OutputFormat format, int scale)
-    : path_(std::move(path)), format_(format), scale_(scale < 1 ? 1 : scale) {}
+VideoWriter::VideoWriter(std::string path, OutputFormat format, int scale, FrameRate rate)
+    : path_(std::move(path)), format_(format), scale_(scale < 1 ? 1 : scale),
+      rate_(rate.given() ? rate : FrameRate{video_frame_rate, 1}) {}
 
 VideoWriter::~VideoWriter() { discard(); }
 
@@ -79,14 +81,14 @@ bool VideoWriter::open() {
   encoder_ = avcodec_alloc_context3(codec);
   if (encoder_ == nullptr) return fail("out of memory");
 
-  const AVRational period_time{1, video_frame_rate};
+  const AVRational period_time{static_cast<int>(rate_.den), static_cast<int>(rate_.num)};  // one frame
   const AVRational sar{video_sar_num, video_sar_den};
   encoder_->width = picture_width * scale_;
   encoder_->height = picture_height * scale_;
   encoder_->time_base = period_time;
-  encoder_->framerate = AVRational{video_frame_rate, 1};
+  encoder_->framerate = AVRational{static_cast<int>(rate_.num), static_cast<int>(rate_.den)};
   encoder_->sample_aspect_ratio = sar;
-  encoder_->gop_size = video_frame_rate;  // a key frame every second, for seeking
+  encoder_->gop_size = static_cast<int>(std::lround(rate_.hz()));  // a key frame every second, for seeking
   AVDictionary* codec_options = nullptr;
   if (lossless) {
     // RGB stays RGB: FFV1 codes it losslessly through its reversible colour
@@ -117,7 +119,7 @@ bool VideoWriter::open() {
   ret = avcodec_parameters_from_context(stream_->codecpar, encoder_);
   if (ret < 0) return fail("cannot set up the video stream", ret);
   // Matroska keeps its own millisecond clock and rounds each frame's time to
-  // it; its default duration then still says exactly 1/70 s per frame.
+  // it; its default duration then still says exactly one frame's time.
   stream_->time_base = period_time;
   stream_->disposition = AV_DISPOSITION_DEFAULT;
   stream_->avg_frame_rate = encoder_->framerate;
@@ -171,13 +173,8 @@ bool VideoWriter::encode(AVFrame* frame) {
   }
 }
 
-bool VideoWriter::write(const PeriodImage& image) {
-  if (!error_.empty() || frame_ == nullptr) return false;
-  if (!have_palette_ || image.dac_version != palette_version_) {
-    words_ = palette_words(image.dac);
-    palette_version_ = image.dac_version;
-    have_palette_ = true;
-  }
+template <class PixelWord>
+bool VideoWriter::put_picture(PixelWord&& word_at) {
   const int ret = av_frame_make_writable(frame_);
   if (ret < 0) return fail("out of memory", ret);
 
@@ -188,13 +185,13 @@ bool VideoWriter::write(const PeriodImage& image) {
   const std::ptrdiff_t stride = direct ? frame_->linesize[0] : encoder_->width * 4;
   for (int y = 0; y < encoder_->height; ++y) {
     auto* row = reinterpret_cast<std::uint32_t*>(base + y * stride);
-    const std::uint8_t* source = image.pixels + (y / scale_) * picture_width;
+    const int source = (y / scale_) * picture_width;
     if (y % scale_ != 0) {
       std::memcpy(row, base + (y - 1) * stride, static_cast<std::size_t>(encoder_->width) * 4);
       continue;
     }
     for (int x = 0; x < picture_width; ++x) {
-      const std::uint32_t word = words_[source[x]];
+      const std::uint32_t word = word_at(source + x);
       for (int k = 0; k < scale_; ++k) *row++ = word;
     }
   }
@@ -205,6 +202,27 @@ bool VideoWriter::write(const PeriodImage& image) {
   }
   frame_->pts = next_pts_++;
   return encode(frame_);
+}
+
+bool VideoWriter::write(const PeriodImage& image) {
+  if (!error_.empty() || frame_ == nullptr) return false;
+  if (!have_palette_ || image.dac_version != palette_version_) {
+    words_ = palette_words(image.dac);
+    palette_version_ = image.dac_version;
+    have_palette_ = true;
+  }
+  return put_picture([&](int i) { return words_[image.pixels[i]]; });
+}
+
+bool VideoWriter::write_frame(const RateFrame& frame) {
+  if (frame.exact != nullptr) return write(*frame.exact);
+  if (!error_.empty() || frame_ == nullptr) return false;
+  // Bytes B, G, R, 255 are the bgr0 word as it lies in memory.
+  return put_picture([&](int i) {
+    std::uint32_t word;
+    std::memcpy(&word, frame.mixed + i * 4, 4);
+    return word;
+  });
 }
 
 bool VideoWriter::finish() {

@@ -33,6 +33,12 @@ void PacedDisplay::pace_retrace() {
   retraces_.fetch_add(1, std::memory_order_relaxed);
 }
 
+void PacedDisplay::period_image(const PeriodImage& image) {
+  // The period began when the wait before it ended: at its grid deadline.
+  const auto began = start_ + std::chrono::nanoseconds(retrace_deadline_ns(last_retrace_));
+  mailbox_->post(image, std::chrono::duration_cast<std::chrono::nanoseconds>(began.time_since_epoch()).count());
+}
+
 RetraceStats PacedDisplay::stats() const {
   RetraceStats s;
   s.retraces = retraces_.load(std::memory_order_relaxed);

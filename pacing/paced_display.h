@@ -1,12 +1,15 @@
 #pragma once
 // The display state with its retraces paced on the 70 Hz grid of a steady
 // clock (platform/retrace_grid.h), for every backend that shows the show as it
-// plays: the window and the terminal.
+// plays: the window and the terminal. Each period's image goes to the
+// mailbox with the moment its period began on the grid, which the window
+// times its pictures to the display's refreshes by.
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 
+#include "pacing/picture_mailbox.h"
 #include "platform/vga_display.h"
 
 namespace retrace {
@@ -20,9 +23,11 @@ struct RetraceStats {
   std::int64_t worst_period_ns = 0;
 };
 
-class PacedDisplay : public VgaDisplay {
+// The sink comes first among the bases, so that it is whole before the
+// display state that is handed it.
+class PacedDisplay : private PeriodSink, public VgaDisplay {
  public:
-  explicit PacedDisplay(PeriodSink* sink) : VgaDisplay(sink) {}
+  explicit PacedDisplay(PictureMailbox* mailbox) : VgaDisplay(this), mailbox_(mailbox) {}
 
   // Period 0 begins now; call on the show's thread just before it starts.
   void start_clock();
@@ -34,6 +39,9 @@ class PacedDisplay : public VgaDisplay {
 
  private:
   using Clock = std::chrono::steady_clock;
+  // On the show's thread, during the period the image is of.
+  void period_image(const PeriodImage& image) override;
+  PictureMailbox* mailbox_;
   Clock::time_point start_;
   std::int64_t last_retrace_ = 0;      // grid number the last wait ended at
   std::int64_t last_return_ns_ = 0;    // when it returned, from the start

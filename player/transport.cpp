@@ -47,15 +47,33 @@ std::uint32_t Transport::update(Clock::time_point now) {
   return period_;
 }
 
+namespace {
+
+// The first nanosecond after the anchor at which ticks() reaches `tick`.
+std::chrono::nanoseconds tick_time(std::int64_t tick) {
+  return std::chrono::nanoseconds((tick * ns_per_second + periods_per_second - 1) / periods_per_second);
+}
+
+}  // namespace
+
 Transport::Clock::time_point Transport::next_change(Clock::time_point now) const {
   if (paused_) return Clock::time_point::max();
   // The next tick at which the advance grows: every tick at 1x and faster,
   // every 2^-speed ticks slower.
   const std::int64_t per_change = speed_ >= 0 ? 1 : std::int64_t{1} << -speed_;
-  const std::int64_t next_tick = (ticks(now) / per_change + 1) * per_change;
-  // The first nanosecond at which ticks() reaches next_tick.
-  const std::int64_t ns = (next_tick * ns_per_second + periods_per_second - 1) / periods_per_second;
-  return anchor_time_ + std::chrono::nanoseconds(ns);
+  return anchor_time_ + tick_time((ticks(now) / per_change + 1) * per_change);
+}
+
+Transport::Clock::time_point Transport::came_due(Clock::time_point now) const {
+  if (paused_) return anchor_time_;
+  const std::int64_t per_change = speed_ >= 0 ? 1 : std::int64_t{1} << -speed_;
+  return anchor_time_ + tick_time(ticks(now) / per_change * per_change);
+}
+
+double Transport::changes_per_second() const {
+  if (paused_) return 0;
+  return speed_ >= 0 ? static_cast<double>(periods_per_second)
+                     : static_cast<double>(periods_per_second) / static_cast<double>(std::int64_t{1} << -speed_);
 }
 
 void Transport::play(Clock::time_point now) {

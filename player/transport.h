@@ -25,6 +25,12 @@ class Transport {
   std::uint32_t update(Clock::time_point now);
   // When update() will next give another period (the far future when paused).
   Clock::time_point next_change(Clock::time_point now) const;
+  // When the period update(now) gives came due: the play clock's change to
+  // it, or when the clock was last set (a seek, a step, a pause).
+  Clock::time_point came_due(Clock::time_point now) const;
+  // How many times a second the period changes while playing (70 at 1x and
+  // faster, which skip periods; fewer slower); 0 while paused.
+  double changes_per_second() const;
 
   void play(Clock::time_point now);  // at the last period: from the start
   void pause(Clock::time_point now);

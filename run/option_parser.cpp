@@ -5,6 +5,7 @@
 #endif
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -37,6 +38,9 @@ constexpr bool reads_into_its_target(const OptionRow& row) {
     case Argument::renderer: return holds<RendererChoice Options::*>(row) && !row.choices.empty();
     case Argument::drawing: return holds<FlagTextTarget>(row) && !row.choices.empty();
     case Argument::period_and_png: return holds<ShotTarget>(row);
+    case Argument::sync: return holds<SyncTarget>(row) && !row.choices.empty();
+    case Argument::refresh: return holds<bool Options::*>(row) && !row.choices.empty();
+    case Argument::frame_rate: return holds<FrameRate Options::*>(row);
   }
   return false;
 }
@@ -95,6 +99,50 @@ bool parse_time(const std::string& value, std::uint32_t& period) {
   }
   const std::uint64_t total = (std::uint64_t{minutes} * 60 + seconds) * 100 + hundredths;
   period = static_cast<std::uint32_t>((total * 70 + 99) / 100);
+  return true;
+}
+
+std::uint32_t gcd(std::uint32_t a, std::uint32_t b) {
+  while (b != 0) {
+    const std::uint32_t t = a % b;
+    a = b;
+    b = t;
+  }
+  return a;
+}
+
+// A frame rate: whole (60), decimal (59.94, up to three places) or a
+// fraction (60000/1001). A decimal that is a whole rate slowed by 1000/1001,
+// as television's are (23.976, 29.97, 59.94), is taken for that fraction,
+// as players and encoders take it.
+bool parse_frame_rate(const std::string& text, FrameRate& rate) {
+  const char* begin = text.c_str();
+  const char* end = begin + text.size();
+  std::uint32_t num = 0, den = 1;
+  if (const char* slash = std::strchr(begin, '/')) {
+    if (!parse_number(begin, slash, num) || !parse_number(slash + 1, end, den) || den == 0) return false;
+  } else if (const char* point = std::strchr(begin, '.')) {
+    std::uint32_t whole = 0, fraction = 0;
+    const std::ptrdiff_t places = end - point - 1;
+    if (!parse_number(begin, point, whole) || places < 1 || places > 3 || !parse_number(point + 1, end, fraction))
+      return false;
+    for (std::ptrdiff_t i = 0; i < places; ++i) den *= 10;
+    if (whole > 1000) return false;
+    num = whole * den + fraction;
+    const double slowed = static_cast<double>(num) / den * 1.001;
+    if (std::abs(slowed - std::round(slowed)) < 0.005 && fraction != 0) {
+      num = static_cast<std::uint32_t>(std::round(slowed)) * 1000;
+      den = 1001;
+    }
+  } else if (!parse_number(text, num)) {
+    return false;
+  }
+  const std::uint32_t common = gcd(num, den);
+  if (common > 1) {
+    num /= common;
+    den /= common;
+  }
+  rate = FrameRate{num, den};
   return true;
 }
 
@@ -230,6 +278,23 @@ bool store(const OptionRow& row, const std::optional<std::string>& attached, con
       options.*target.path = second;
       return true;
     }
+    case Argument::sync: {
+      const SyncTarget target = std::get<SyncTarget>(row.target);
+      if (!find_sync_mode(value, options.*target.mode)) return refuse("one of " + std::string(row.choices), value);
+      options.*target.given = true;
+      return true;
+    }
+    case Argument::refresh:
+      if (!among(row.choices, value)) return refuse("one of " + std::string(row.choices), value);
+      options.*std::get<bool Options::*>(row.target) = value != "desktop";
+      return true;
+    case Argument::frame_rate: {
+      FrameRate rate;
+      if (!parse_frame_rate(value, rate) || rate.hz() < lowest_fps || rate.hz() > highest_fps)
+        return refuse("a frame rate from 24 to 70 (60, 59.94, 60000/1001, ...)", value);
+      options.*std::get<FrameRate Options::*>(row.target) = rate;
+      return true;
+    }
   }
   return false;
 }
@@ -280,8 +345,23 @@ bool check_values(const Options& options, std::string& error) {
             std::to_string(last) + (last < show_last_period ? " (a --key-at key ends it there)" : "");
     return false;
   }
-  if (options.scale != 0 && options.mode == Options::Mode::render && options.render_format == OutputFormat::raw) {
+  const bool render = options.mode == Options::Mode::render;
+  if (options.scale != 0 && render && options.render_format == OutputFormat::raw) {
     error = "--scale does not apply to the raw stream, which is always 320x200";
+    return false;
+  }
+  if (options.fps.given() && options.render_format == OutputFormat::raw) {
+    error = "--fps does not apply to the raw stream, which is one record per display period, 70 a second; render "
+            "to a .mkv, .mp4 or NAME%05d.png for another rate";
+    return false;
+  }
+  if (render && options.sync == SyncMode::free) {
+    error = "--sync free is for the window, where it presents each period when it is due; a render has no display "
+            "to wait for: use even or blend";
+    return false;
+  }
+  if (options.refresh_multiple && options.mode == Options::Mode::play && !options.fullscreen) {
+    error = "--refresh 70 switches the display's mode in fullscreen only: add --fullscreen";
     return false;
   }
   return true;

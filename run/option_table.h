@@ -53,6 +53,9 @@ enum class Argument : std::uint8_t {
   renderer,        // one of renderer_choice_names
   drawing,         // optional, after '=': one of the row's choices
   period_and_png,  // a period number and a .png file name, two words
+  sync,            // one of sync_mode_names
+  refresh,         // one of the row's choices: 70 (a multiple of 70 Hz) or desktop
+  frame_rate,      // 24 to 70 frames a second: whole, decimal, or a fraction N/D
 };
 
 // Where the value goes, for the rows that set more than one member.
@@ -73,13 +76,22 @@ struct FlagTextTarget {
   bool Options::*flag;
   std::string Options::*text;
 };
+struct SyncTarget {
+  bool Options::*given;
+  SyncMode Options::*mode;
+};
 // An Options::Mode is set as it stands (--help, --version, --explore).
 using OptionTarget = std::variant<Options::Mode, bool Options::*, int Options::*, std::string Options::*,
                                   std::vector<std::uint32_t> Options::*, Look Options::*, RendererChoice Options::*,
-                                  StartTarget, RangeTarget, ShotTarget, FlagTextTarget>;
+                                  StartTarget, RangeTarget, ShotTarget, FlagTextTarget, SyncTarget,
+                                  FrameRate Options::*>;
 
 // The names a --terminal=HOW may give.
 inline constexpr const char* terminal_drawing_names = "blocks, sixel, kitty";
+// What --refresh takes: a mode at a multiple of 70 Hz, or the desktop's own.
+inline constexpr const char* refresh_names = "70, desktop";
+// The frame rates --fps takes.
+inline constexpr double lowest_fps = 24, highest_fps = 70;
 
 // One option. In the help texts {last} stands for the show's last period and
 // {end} for its time; a line of its own that begins with spaces is an item of
@@ -152,9 +164,57 @@ inline constexpr std::array option_table = {
                 "  - or NAME.pal8  raw pal8 records (320x200, 70 per second); - is standard output\n"
                 "  NAME.mkv  lossless FFV1 video, 70 fps\n"
                 "  NAME.mp4  H.264 video, 70 fps, for sharing\n"
-                "  NAME%05d.png  one PNG per period, numbered by period",
+                "  NAME%05d.png  one PNG per period, numbered by period (with --fps, one per frame, numbered "
+                "from 0)",
         .details = "The formats are under OUTPUT FORMATS. The file appears only when it is complete; no display is "
                    "needed.",
+    },
+    OptionRow{
+        .name = "--fps",
+        .argument = "RATE",
+        .reads = Argument::frame_rate,
+        .accepted = runs::render,
+        .target = &Options::fps,
+        .help = "write RATE frames a second (24-70: 60, 50, 59.94 or 60000/1001, ...) instead of one per display "
+                "period: what a display of that rate shows under --sync even (each frame the period on screen at "
+                "its time) or blend (the periods within each frame mixed in linear light); for video sites, which "
+                "take at most 60: an MP4 at 60",
+        .details = "Frame k is period A + floor(k x 70 / RATE), A the first period of --periods, and there are as "
+                   "many frames as the periods' time at RATE, rounded up. With blend the frames are RGB, no longer "
+                   "palette colours: lossless RGB (FFV1 bgr0) in an MKV, H.264 4:2:0 in an MP4 as always, and a PNG "
+                   "sequence of RGB PNGs instead of indexed ones. Not for the raw stream, which is one record per "
+                   "period.",
+    },
+    OptionRow{
+        .name = "--sync",
+        .argument = "NAME",
+        .reads = Argument::sync,
+        .accepted = runs::window | runs::render,
+        .target = SyncTarget{&Options::has_sync, &Options::sync},
+        .choices = sync_mode_names,
+        .help = "how the show's 70 periods a second meet the display's refreshes (and --fps's frames):\n"
+                "  even  where the display runs at a multiple of 70 Hz (140, 210, 280), every period for the same "
+                "number of refreshes; elsewhere the period due at each refresh, exact (the default)\n"
+                "  blend  at a multiple as even; elsewhere each refresh mixes the periods within it in linear light, "
+                "by the time each covers: smooth motion at 60, 120 or 144 Hz, softer edges in motion\n"
+                "  free  no waiting for the display's refresh: each period presented when it is due",
+        .details = "free is for adaptive-sync (FreeSync, G-Sync, VRR) displays in fullscreen, which refresh when a "
+                   "picture comes: there each period is shown for its own 1/70 s. On any other display it tears. "
+                   "--stats reports the display's rate, how many refreshes each period got, the periods never shown "
+                   "and the uneven steps a second.",
+    },
+    OptionRow{
+        .name = "--refresh",
+        .argument = "70|desktop",
+        .reads = Argument::refresh,
+        .accepted = runs::window,
+        .target = &Options::refresh_multiple,
+        .choices = refresh_names,
+        .help = "in fullscreen, switch the display to a mode at a multiple of 70 Hz (140, 210, 280) where it lists "
+                "one, at the desktop's resolution or else the nearest, and say which mode it got or that none is "
+                "offered (desktop: keep the desktop's own mode, the default)",
+        .details = "Then --sync even shows every period for the same number of refreshes. In explore mode it "
+                   "applies whenever the window goes fullscreen.",
     },
     OptionRow{
         .name = "--periods",
@@ -202,9 +262,11 @@ inline constexpr std::array option_table = {
         .target = &Options::stats,
         .help = "after the run, a table of work time per frame by step kind, and how the window or the terminal "
                 "paced its retraces; in explore mode and with --commands, what the seeks and the pictures cost",
-        .details = "In a window also what drew the window and why, what each look cost per frame, the processor "
-                   "time the whole process took per second of play, and when the first picture was drawn; all to "
-                   "standard error.",
+        .details = "In a window also what the display showed (its refresh rate and how it was found, the --sync "
+                   "and what it did, how many refreshes each period got, the periods never shown and the uneven "
+                   "steps a second; with free, each present against its period's deadline), what drew the window "
+                   "and why, what each look cost per frame, the processor time the whole process took per second "
+                   "of play, and when the first picture was drawn; all to standard error.",
     },
     OptionRow{
         .name = "--key-at",

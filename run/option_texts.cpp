@@ -241,6 +241,8 @@ std::string completion_action(const OptionRow& row) {
     case Argument::look:
     case Argument::renderer:
     case Argument::drawing:
+    case Argument::sync:
+    case Argument::refresh:
       return "_retrace_words '" + choice_words(row.choices) + "'";
     default:
       return ":";  // a number: nothing to offer

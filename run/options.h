@@ -10,11 +10,21 @@
 #include <vector>
 
 #include "looks/renderer_choice.h"
+#include "pacing/presentation_policy.h"
 #include "platform/screen_look.h"
 #include "run/output_format.h"
 #include "runtime/show_periods.h"
 
 namespace retrace {
+
+// A video's frame rate as a fraction (--fps RATE); 0 / 1 when not given: one
+// frame per display period, 70 a second.
+struct FrameRate {
+  std::uint32_t num = 0, den = 1;
+  bool given() const { return num != 0; }
+  double hz() const { return static_cast<double>(num) / static_cast<double>(den); }
+  bool operator==(const FrameRate&) const = default;
+};
 
 struct Options {
   enum class Mode { play, explore, render, screenshot, commands, help, version } mode = Mode::play;
@@ -36,6 +46,10 @@ struct Options {
   Look look = Look::sharp;                 // --look NAME: how the window draws the picture
   bool integer_scale = false;              // --integer-scale: a whole multiple of 200 rows
   RendererChoice renderer = RendererChoice::automatic;  // --renderer NAME: who draws the window's looks
+  SyncMode sync = SyncMode::even;          // --sync NAME: how the periods meet the display's refreshes
+  bool has_sync = false;
+  bool refresh_multiple = false;           // --refresh 70: fullscreen at a mode of a multiple of 70 Hz
+  FrameRate fps;                           // --fps RATE: a render's frames a second
   bool stats = false;                      // --stats: work and pacing table after the run
   bool terminal = false;                   // --terminal[=HOW]: play in the terminal it runs in
   std::string terminal_drawing;            // HOW: blocks, sixel or kitty; empty: as the terminal answers

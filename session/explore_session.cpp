@@ -360,6 +360,7 @@ void ExploreSession::show(Clock::time_point now) {
   const bool pages = state.inspector;
   const bool new_picture = !presented_ || due != presented_period_ || (pages && !presented_pages_);
   const PeriodPicture& held = engine_->picture();
+  const bool by_clock = presented_ && !player_.transport().paused() && due != presented_period_ && !asked_;
   if (new_picture || held.period != due) {
     // A screenshot's seek may have left another period's picture in the
     // engine: the one shown is taken again then, but is not new.
@@ -369,7 +370,6 @@ void ExploreSession::show(Clock::time_point now) {
     const Clock::time_point ready = settings_.clock();
     if (new_picture) {
       stats_.seek_ms.push_back(ms(ready - start));
-      const bool by_clock = presented_ && !player_.transport().paused() && due != presented_period_ && !asked_;
       if (by_clock) {
         ++stats_.due;
         if (ready - came_due_ > one_period) ++stats_.missed;
@@ -384,6 +384,9 @@ void ExploreSession::show(Clock::time_point now) {
   presentation.pages = pages ? &engine_->pages() : nullptr;
   presentation.state = state;
   presentation.new_picture = new_picture;
+  presentation.due = new_picture ? player_.transport().came_due(now) : Clock::time_point{};
+  presentation.by_clock = new_picture && by_clock;
+  presentation.rate = player_.transport().changes_per_second();
   front_.present(presentation);
   ++stats_.presented;
   if (new_picture) ++stats_.new_pictures;

@@ -46,10 +46,19 @@ namespace retrace {
 
 // One picture handed to the front end, with what is shown over it.
 struct Presentation {
+  using Clock = std::chrono::steady_clock;
+
   const PeriodPicture* picture = nullptr;  // the exact picture of state.period
   const PeriodPages* pages = nullptr;      // the pages when it was taken, while the inspector shows them
   PlayerState state;                       // what is over the picture; state.period is the picture's
   bool new_picture = true;                 // false: the picture shown already, only what is over it changed
+  // Where the picture stands on the timeline a display times its refreshes
+  // to (pacing/presentation_policy.h): when it came due, whether by the play
+  // clock (false: a seek, a step, a pause or the opening), and how many
+  // pictures come due a second while playing (0: paused).
+  Clock::time_point due{};
+  bool by_clock = false;
+  double rate = 0;
 };
 
 // What a save came to. `pending`: the front end reports it later

@@ -145,6 +145,9 @@ std::vector<std::string> sample(const OptionRow& row) {
     case Argument::look: return {"crt"};
     case Argument::renderer: return {"cpu"};
     case Argument::period_and_png: return {"70", "shot.png"};
+    case Argument::sync: return {"blend"};
+    case Argument::refresh: return {"70"};
+    case Argument::frame_rate: return {"60"};
   }
   return {};
 }
@@ -252,6 +255,8 @@ TEST(OptionTexts, TheBashCompletionOffersTheTablesOptionsAndValues) {
     switch (row.reads) {
       case Argument::look:
       case Argument::renderer:
+      case Argument::sync:
+      case Argument::refresh:
         cases.push_back({{name, ""}, choices});
         cases.push_back({{name, "=", ""}, choices});
         break;

@@ -174,6 +174,42 @@ TEST(Options, GoodCommandLines) {
   }
 }
 
+TEST(Options, TheSyncTheRefreshAndAVideosFrameRate) {
+  Options o;
+  std::string error;
+  ASSERT_TRUE(parse({}, o, error)) << error;
+  EXPECT_EQ(o.sync, SyncMode::even) << "the default";
+  EXPECT_FALSE(o.refresh_multiple) << "the desktop's own mode";
+  EXPECT_FALSE(o.fps.given()) << "one frame per period";
+  for (const auto& [name, mode] : {std::pair{"even", SyncMode::even}, std::pair{"blend", SyncMode::blend},
+                                   std::pair{"free", SyncMode::free}}) {
+    ASSERT_TRUE(parse({"--sync", name}, o, error)) << error;
+    EXPECT_EQ(o.sync, mode) << name;
+    ASSERT_TRUE(parse({"--explore", "--sync", name}, o, error)) << error;
+    EXPECT_EQ(o.sync, mode) << name;
+  }
+  ASSERT_TRUE(parse({"--fullscreen", "--refresh", "70"}, o, error)) << error;
+  EXPECT_TRUE(o.refresh_multiple);
+  ASSERT_TRUE(parse({"--explore", "--refresh", "70"}, o, error)) << error;  // fullscreen later, with f
+  EXPECT_TRUE(o.refresh_multiple);
+  ASSERT_TRUE(parse({"--refresh", "desktop"}, o, error)) << error;
+  EXPECT_FALSE(o.refresh_multiple);
+
+  // Rates as fractions: a decimal that is a whole rate slowed by 1000/1001
+  // is that fraction, as television's are.
+  struct Rate {
+    const char* text;
+    std::uint32_t num, den;
+  };
+  const Rate rates[] = {{"60", 60, 1},        {"50", 50, 1},       {"24", 24, 1},          {"70", 70, 1},
+                        {"59.94", 60000, 1001}, {"29.97", 30000, 1001}, {"60000/1001", 60000, 1001},
+                        {"25.0", 25, 1},      {"62.5", 125, 2},    {"120/2", 60, 1}};
+  for (const Rate& r : rates) {
+    ASSERT_TRUE(parse({"--render", "a.mp4", "--fps", r.text, "--sync", "blend"}, o, error)) << r.text << ": " << error;
+    EXPECT_EQ(o.fps, (FrameRate{r.num, r.den})) << r.text << ": " << o.fps.num << "/" << o.fps.den;
+  }
+}
+
 TEST(Options, BadCommandLinesSayWhatIsWrongInOneLine) {
   struct Case {
     std::vector<std::string> args;
@@ -234,6 +270,19 @@ TEST(Options, BadCommandLinesSayWhatIsWrongInOneLine) {
       {{"--renderer"}, "needs a value"},
       {{"--renderer", "vulkan"}, "--renderer needs one of auto, gl, cpu, not 'vulkan'"},
       {{"--renderer", "GL"}, "not 'GL'"},
+      {{"--sync", "smooth"}, "--sync needs one of even, blend, free, not 'smooth'"},
+      {{"--refresh", "60", "--fullscreen"}, "--refresh needs one of 70, desktop, not '60'"},
+      {{"--refresh", "70"}, "in fullscreen only: add --fullscreen"},
+      {{"--render", "a.mkv", "--sync", "free"}, "--sync free is for the window"},
+      {{"--render", "a.mkv", "--fps", "23.9"}, "a frame rate from 24 to 70"},
+      {{"--render", "a.mkv", "--fps", "23.976"}, "not '23.976'"},
+      {{"--render", "a.mkv", "--fps", "71"}, "not '71'"},
+      {{"--render", "a.mkv", "--fps", "0"}, "not '0'"},
+      {{"--render", "a.mkv", "--fps", "60/0"}, "not '60/0'"},
+      {{"--render", "a.mkv", "--fps", "sixty"}, "not 'sixty'"},
+      {{"--render", "a.mkv", "--fps", "60.0001"}, "not '60.0001'"},
+      {{"--render", "a.pal8", "--fps", "60"}, "--fps does not apply to the raw stream"},
+      {{"--render", "-", "--fps", "60"}, "--fps does not apply to the raw stream"},
   };
   for (const Case& c : cases) {
     Options options;
@@ -281,6 +330,15 @@ TEST(Options, AnOptionIsRefusedWhereItDoesNothing) {
       {{"--explore", "--ipc", "s"}, nullptr},
       {{"--terminal", "--explore", "--ipc", "s"}, nullptr},
       {{"--commands", "a", "--ipc", "s"}, nullptr},
+      // How the periods meet a display's refreshes: the window's and the
+      // renders'; the refresh, the window's; the frame rate, the renders'.
+      {{"--terminal", "--sync", "blend"}, "--sync needs a window or --render: it does nothing with --terminal"},
+      {{"--screenshot", "3", "a.png", "--sync", "blend"}, "it does nothing with --screenshot"},
+      {{"--render", "a.mkv", "--refresh", "70"}, "--refresh needs a window: it does nothing with --render"},
+      {{"--fps", "60"}, "--fps needs --render"},
+      {{"--explore", "--fps", "60"}, "--fps needs --render: it does nothing with --explore"},
+      {{"--render", "a.mkv", "--sync", "blend"}, nullptr},
+      {{"--explore", "--sync", "free", "--refresh", "70"}, nullptr},
       // Options every run takes.
       {{"--key-at", "9", "--render", "a.pal8"}, nullptr},
       {{"--key-at", "9", "--commands", "a"}, nullptr},

@@ -1,6 +1,6 @@
 #pragma once
-// Reads an 8-bit indexed PNG with libpng, keeping the indices, the palette
-// and the pHYs chunk as they stand in the file.
+// Reads an 8-bit indexed or RGB PNG with libpng, keeping the indices (or the
+// RGB), the palette and the pHYs chunk as they stand in the file.
 
 #include <png.h>
 
@@ -16,6 +16,7 @@ struct PngContents {
   std::uint32_t width = 0, height = 0;
   int bit_depth = 0, color_type = -1;
   std::vector<std::uint8_t> indices;  // row-major
+  std::vector<std::uint8_t> rgb;      // an RGB PNG's: red, green, blue per pixel, row-major
   std::vector<std::uint8_t> palette;  // red, green, blue per entry
   bool has_phys = false;
   png_uint_32 per_unit_x = 0, per_unit_y = 0;
@@ -51,13 +52,17 @@ inline bool read_png(std::FILE* file, PngContents& out, std::vector<png_bytep>& 
     out.has_phys = true;
     out.unit = unit;
   }
-  if (out.bit_depth != 8 || out.color_type != PNG_COLOR_TYPE_PALETTE || out.width > 4096 || out.height > 4096) {
+  const bool rgb = out.color_type == PNG_COLOR_TYPE_RGB;
+  if (out.bit_depth != 8 || (out.color_type != PNG_COLOR_TYPE_PALETTE && !rgb) || out.width > 4096 ||
+      out.height > 4096) {
     png_destroy_read_struct(&png, &info, nullptr);
     return true;  // the caller checks the header fields
   }
-  out.indices.resize(std::size_t{out.width} * out.height);
+  std::vector<std::uint8_t>& bytes = rgb ? out.rgb : out.indices;
+  const std::size_t row_bytes = std::size_t{out.width} * (rgb ? 3 : 1);
+  bytes.resize(row_bytes * out.height);
   rows.resize(out.height);
-  for (std::uint32_t y = 0; y < out.height; ++y) rows[y] = out.indices.data() + std::size_t{y} * out.width;
+  for (std::uint32_t y = 0; y < out.height; ++y) rows[y] = bytes.data() + y * row_bytes;
   png_read_image(png, rows.data());
   png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);

@@ -17,6 +17,8 @@
 #include "player/osd.h"
 #include "runtime/show_periods.h"
 #include "test_capture_support.h"
+#include "tests/random_picture.h"
+#include "tests/window_child.h"
 #include "tests/window_test_support.h"
 #include "window/sdl_window.h"
 
@@ -355,110 +357,95 @@ TEST_P(Overlays, AreBlendedInOrderOneToOneAndUploadedOnlyWhenChanged) {
   const PresenterCase& presenter = GetParam();
   Xvfb server(1024, 768);
   if (!server.running()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
-  int to_child[2], to_parent[2];
-  ASSERT_EQ(pipe(to_child), 0);
-  ASSERT_EQ(pipe(to_parent), 0);
-  const pid_t child = fork();
-  if (child == 0) {
-    close(to_child[1]);
-    close(to_parent[0]);
-    setenv("DISPLAY", server.display().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    PictureMailbox mailbox;
-    SdlWindow window;
-    if (presenter.sdl_renderer) window.use_sdl_renderer();
-    window.set_renderer(presenter.renderer);
-    std::string error;
-    if (!window.open(false, mailbox, error)) _exit(2);
-    // The picture: every pixel colour 0, dark blue.
-    std::vector<std::uint8_t> pixels(64000, 0), dac(768, 0);
-    dac[2] = 32;
-    PeriodImage image;
-    image.pixels = pixels.data();
-    image.dac = dac.data();
-    mailbox.period_image(image);
-    // Opaque red under half-transparent green, overlapping.
-    std::vector<std::uint8_t> red(40 * 30 * 4), green(40 * 30 * 4);
-    for (int i = 0; i < 40 * 30; ++i) {
-      std::memcpy(&red[i * 4], "\xFF\x00\x00\xFF", 4);
-      std::memcpy(&green[i * 4], "\x00\xFF\x00\x80", 4);
-    }
-    const auto pump = [&] {
-      for (int i = 0; i < 5; ++i) window.pump(20);
-    };
-    OverlayReport report;
-    window.drawable_size(report.w, report.h);
-    window.set_overlays({{10, 20, 40, 30, red.data(), 1}, {30, 30, 40, 30, green.data(), 2}});
-    pump();
-    report.uploads_first = window.overlay_uploads();
-    char go = 0;
-    [[maybe_unused]] auto n = write(to_parent[1], &report, sizeof report);
-    n = read(to_child[0], &go, 1);  // the parent has its screenshot
-    window.set_overlays({{10, 20, 40, 30, red.data(), 1}, {30, 30, 40, 30, green.data(), 2}});
-    mailbox.period_image(image);
-    pump();
-    report.uploads_same = window.overlay_uploads();
-    for (int i = 0; i < 40 * 30; ++i) green[i * 4 + 3] = 0xFF;  // now opaque: new pixels, new serial
-    window.set_overlays({{10, 20, 40, 30, red.data(), 1}, {30, 30, 40, 30, green.data(), 3}});
-    pump();
-    report.uploads_changed = window.overlay_uploads();
-    n = write(to_parent[1], &report, sizeof report);
-    n = read(to_child[0], &go, 1);
-    _exit(0);  // without SDL's and the driver's exit work, which the parent does not need
+  // The picture: every pixel colour 0, dark blue.
+  std::vector<std::uint8_t> pixels(64000, 0), dac(768, 0);
+  dac[2] = 32;
+  PeriodImage image;
+  image.pixels = pixels.data();
+  image.dac = dac.data();
+  // Opaque red under half-transparent green, overlapping.
+  std::vector<std::uint8_t> red(40 * 30 * 4), green(40 * 30 * 4);
+  for (int i = 0; i < 40 * 30; ++i) {
+    std::memcpy(&red[i * 4], "\xFF\x00\x00\xFF", 4);
+    std::memcpy(&green[i * 4], "\x00\xFF\x00\x80", 4);
   }
-  close(to_child[0]);
-  close(to_parent[1]);
-  OverlayReport report;
-  pollfd p{to_parent[0], POLLIN, 0};
-  ASSERT_EQ(poll(&p, 1, 30000), 1) << "the window did not open";
-  ASSERT_EQ(read(to_parent[0], &report, sizeof report), static_cast<ssize_t>(sizeof report));
+  OverlayReport so_far;
   XConnection x(server.display());
-  const unsigned long window = x.find_window("retrace");
-  ASSERT_NE(window, 0u);
-  // Drawn once the server shows red's first pixel.
-  const auto red_at = [](const Image& s, int px, int py) {
-    return s.w > px && s.at(px, py)[0] >= 254 && s.at(px, py)[1] <= 1 && s.at(px, py)[2] <= 1;
-  };
-  const Image shot = x.grab_when(window, [&](const Image& s) { return red_at(s, 10, 20); });
-  ASSERT_EQ(shot.w, report.w);
-  const auto expect_colour = [&](int px, int py, int r, int g, int b, const char* what) {
-    const std::uint8_t* c = shot.at(px, py);
-    EXPECT_NEAR(c[0], r, 1) << what;
-    EXPECT_NEAR(c[1], g, 1) << what;
-    EXPECT_NEAR(c[2], b, 1) << what;
-  };
+  unsigned long window = 0;
   const int blue = level_to_8bit(32);
-  expect_colour(5, 5, 0, 0, blue, "the picture's colour 0 outside the overlays");
-  expect_colour(10, 20, 255, 0, 0, "red's first pixel");
-  expect_colour(49, 49, 255 * 127 / 255, 128, 0, "green half over red: the later overlay on top");
-  expect_colour(69, 59, 0, 128, blue * 127 / 255, "green's last pixel half over the picture");
-  expect_colour(70, 59, 0, 0, blue, "one past green");
-  expect_colour(29, 29, 255, 0, 0, "red just outside green");
-  if (presenter.uploads) {
-    EXPECT_EQ(report.uploads_first, 2u);
-  }
-  char go = 1;
-  ASSERT_EQ(write(to_child[1], &go, 1), 1);
-  ASSERT_EQ(poll(&p, 1, 30000), 1);
-  ASSERT_EQ(read(to_parent[0], &report, sizeof report), static_cast<ssize_t>(sizeof report));
-  if (presenter.uploads) {
-    EXPECT_EQ(report.uploads_same, 2u) << "the same serials again: nothing uploaded";
-    EXPECT_EQ(report.uploads_changed, 3u) << "one new serial: one upload";
-  } else {
-    // The processor blends them into the surface at every draw: no textures.
-    EXPECT_EQ(report.uploads_changed, 0u);
-    // Drawn once red has gone from under green.
-    const Image after = x.grab_when(window, [&](const Image& s) { return s.w > 49 && s.at(49, 49)[0] < 64; });
-    ASSERT_EQ(after.w, report.w);
-    const std::uint8_t* c = after.at(49, 49);
-    EXPECT_NEAR(c[1], 255, 1) << "green, now opaque, over red";
-    EXPECT_NEAR(c[0], 0, 1);
-    EXPECT_NEAR(after.at(5, 5)[2], blue, 1) << "the picture beneath, drawn again";
-  }
-  ASSERT_EQ(write(to_child[1], &go, 1), 1);
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  in_window_child<OverlayReport>(
+      server, 2,
+      [&](SdlWindow& w, PictureMailbox& mailbox) {
+        if (presenter.sdl_renderer) w.use_sdl_renderer();
+        w.set_renderer(presenter.renderer);
+        std::string error;
+        if (!w.open(false, mailbox, error)) return false;
+        mailbox.period_image(image);
+        return true;
+      },
+      [&](SdlWindow& w, PictureMailbox& mailbox, int step) {
+        const auto pump = [&] {
+          for (int i = 0; i < 5; ++i) w.pump(20);
+        };
+        if (step == 0) {
+          w.drawable_size(so_far.w, so_far.h);
+          w.set_overlays({{10, 20, 40, 30, red.data(), 1}, {30, 30, 40, 30, green.data(), 2}});
+          pump();
+          so_far.uploads_first = w.overlay_uploads();
+        } else {
+          w.set_overlays({{10, 20, 40, 30, red.data(), 1}, {30, 30, 40, 30, green.data(), 2}});
+          mailbox.period_image(image);
+          pump();
+          so_far.uploads_same = w.overlay_uploads();
+          for (int i = 0; i < 40 * 30; ++i) green[i * 4 + 3] = 0xFF;  // now opaque: new pixels, new serial
+          w.set_overlays({{10, 20, 40, 30, red.data(), 1}, {30, 30, 40, 30, green.data(), 3}});
+          pump();
+          so_far.uploads_changed = w.overlay_uploads();
+        }
+        return so_far;
+      },
+      [&](int step, const OverlayReport& report) {
+        if (step == 0) {
+          window = x.find_window("retrace");
+          ASSERT_NE(window, 0u);
+          // Drawn once the server shows red's first pixel.
+          const auto red_at = [](const Image& s, int px, int py) {
+            return s.w > px && s.at(px, py)[0] >= 254 && s.at(px, py)[1] <= 1 && s.at(px, py)[2] <= 1;
+          };
+          const Image shot = x.grab_when(window, [&](const Image& s) { return red_at(s, 10, 20); });
+          ASSERT_EQ(shot.w, report.w);
+          const auto expect_colour = [&](int px, int py, int r, int g, int b, const char* what) {
+            const std::uint8_t* c = shot.at(px, py);
+            EXPECT_NEAR(c[0], r, 1) << what;
+            EXPECT_NEAR(c[1], g, 1) << what;
+            EXPECT_NEAR(c[2], b, 1) << what;
+          };
+          expect_colour(5, 5, 0, 0, blue, "the picture's colour 0 outside the overlays");
+          expect_colour(10, 20, 255, 0, 0, "red's first pixel");
+          expect_colour(49, 49, 255 * 127 / 255, 128, 0, "green half over red: the later overlay on top");
+          expect_colour(69, 59, 0, 128, blue * 127 / 255, "green's last pixel half over the picture");
+          expect_colour(70, 59, 0, 0, blue, "one past green");
+          expect_colour(29, 29, 255, 0, 0, "red just outside green");
+          if (presenter.uploads) {
+            EXPECT_EQ(report.uploads_first, 2u);
+          }
+          return;
+        }
+        if (presenter.uploads) {
+          EXPECT_EQ(report.uploads_same, 2u) << "the same serials again: nothing uploaded";
+          EXPECT_EQ(report.uploads_changed, 3u) << "one new serial: one upload";
+          return;
+        }
+        // The processor blends them into the surface at every draw: no textures.
+        EXPECT_EQ(report.uploads_changed, 0u);
+        // Drawn once red has gone from under green.
+        const Image after = x.grab_when(window, [&](const Image& s) { return s.w > 49 && s.at(49, 49)[0] < 64; });
+        ASSERT_EQ(after.w, report.w);
+        const std::uint8_t* c = after.at(49, 49);
+        EXPECT_NEAR(c[1], 255, 1) << "green, now opaque, over red";
+        EXPECT_NEAR(c[0], 0, 1);
+        EXPECT_NEAR(after.at(5, 5)[2], blue, 1) << "the picture beneath, drawn again";
+      });
 }
 
 constexpr PresenterCase presenter_cases[] = {
@@ -475,60 +462,26 @@ INSTANTIATE_TEST_SUITE_P(EveryPresenter, Overlays, ::testing::ValuesIn(presenter
 // look in turn, and `shoot(look, drawer)` takes its screenshot meanwhile.
 template <class Shoot>
 void shoot_each_look(const Xvfb& server, RendererChoice renderer, bool integer_scale, Shoot&& shoot) {
-  int to_child[2], to_parent[2];
-  ASSERT_EQ(pipe(to_child), 0);
-  ASSERT_EQ(pipe(to_parent), 0);
-  struct Report {
-    char drawer[240] = {};
-  };
-  std::fflush(stdout);  // or the child would print what the parent has not yet
-  const pid_t child = fork();
-  if (child == 0) {
-    close(to_child[1]);
-    close(to_parent[0]);
-    setenv("DISPLAY", server.display().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    PictureMailbox mailbox;
-    SdlWindow window;
-    window.set_renderer(renderer);
-    window.set_integer_scale(integer_scale);
-    std::string error;
-    if (!window.open(true, mailbox, error)) _exit(2);
-    std::vector<std::uint8_t> pixels(64000), dac(768);
-    std::mt19937 random(25);
-    for (auto& p : pixels) p = static_cast<std::uint8_t>(random());
-    for (auto& d : dac) d = static_cast<std::uint8_t>(random() % 64);
-    PeriodImage image;
-    image.pixels = pixels.data();
-    image.dac = dac.data();
-    mailbox.period_image(image);
-    for (Look look : all_looks) {
-      window.set_look(look);
-      for (int i = 0; i < 5; ++i) window.pump(20);
-      Report report;
-      std::snprintf(report.drawer, sizeof report.drawer, "%s", window.drawer().c_str());
-      char go = 0;
-      [[maybe_unused]] auto n = write(to_parent[1], &report, sizeof report);
-      n = read(to_child[0], &go, 1);  // the parent has its screenshot
-    }
-    _exit(0);
-  }
-  close(to_child[0]);
-  close(to_parent[1]);
-  pollfd p{to_parent[0], POLLIN, 0};
-  for (Look look : all_looks) {
-    Report report;
-    ASSERT_EQ(poll(&p, 1, 30000), 1) << "the window did not draw";
-    ASSERT_EQ(read(to_parent[0], &report, sizeof report), static_cast<ssize_t>(sizeof report));
-    shoot(look, std::string(report.drawer));
-    char go = 1;
-    ASSERT_EQ(write(to_child[1], &go, 1), 1);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  close(to_child[1]);
-  close(to_parent[0]);
+  const testing::RandomPicture picture(25);
+  in_window_child<DrawerReport>(
+      server, static_cast<int>(all_looks.size()),
+      [&](SdlWindow& window, PictureMailbox& mailbox) {
+        window.set_renderer(renderer);
+        window.set_integer_scale(integer_scale);
+        std::string error;
+        if (!window.open(true, mailbox, error)) return false;
+        PeriodImage image;
+        image.pixels = picture.pixels.data();
+        image.dac = picture.dac.data();
+        mailbox.period_image(image);
+        return true;
+      },
+      [](SdlWindow& window, PictureMailbox&, int i) {
+        window.set_look(all_looks[static_cast<std::size_t>(i)]);
+        for (int k = 0; k < 5; ++k) window.pump(20);
+        return DrawerReport(window);
+      },
+      [&](int i, const DrawerReport& report) { shoot(all_looks[static_cast<std::size_t>(i)], std::string(report.drawer)); });
 }
 
 TEST(WindowLooks, TheProcessorDrawsEveryLookAsOpenGLDoesWithinALevel) {

@@ -60,13 +60,24 @@ bool key_input_of(const WindowEvent& e, KeyInput& key) {
   return true;
 }
 
-// What the session's thread hands the window's: the newest presentation and
-// what only the window can do.
+// A picture the session made, with its place on the timeline.
+struct HandedPicture {
+  PeriodPicture picture;
+  Clock::time_point due{};
+  bool by_clock = false;
+};
+
+// What the session's thread hands the window's: the pictures made since the
+// window last took them (the newest few: the window times them to the
+// display's refreshes, and may show or mix more than the newest), the newest
+// presentation and what only the window can do.
 struct Handover {
+  static constexpr std::size_t kept = 8;
   std::mutex mutex;
   std::uint64_t serial = 0;  // grows with every presentation
-  PeriodPicture picture;
-  bool picture_new = false;  // since the window last took one
+  std::vector<HandedPicture> pictures = std::vector<HandedPicture>(kept);  // picture n in slot n % kept
+  std::uint64_t made = 0;    // pictures made
+  double rate = 0;           // pictures due a second while playing, 0 paused
   std::unique_ptr<PeriodPages> pages = std::make_unique<PeriodPages>();
   bool has_pages = false;
   PlayerState state;
@@ -86,9 +97,13 @@ class WindowFrontEnd : public SessionFrontEnd {
     {
       std::lock_guard lock(handover_.mutex);
       if (p.new_picture) {
-        handover_.picture = *p.picture;
-        handover_.picture_new = true;
+        HandedPicture& slot = handover_.pictures[handover_.made % Handover::kept];
+        slot.picture = *p.picture;
+        slot.due = p.due;
+        slot.by_clock = p.by_clock;
+        ++handover_.made;
       }
+      handover_.rate = p.rate;
       handover_.has_pages = p.pages != nullptr;
       if (p.pages != nullptr && p.new_picture) *handover_.pages = *p.pages;
       handover_.state = p.state;
@@ -146,6 +161,7 @@ class Explorer {
   Handover& handover_;
 
   std::uint64_t taken_ = 0;
+  std::uint64_t pictures_taken_ = 0;
   PeriodPicture picture_;
   std::unique_ptr<PeriodPages> pages_ = std::make_unique<PeriodPages>();
   bool has_picture_ = false, has_pages_ = false;
@@ -166,13 +182,21 @@ void Explorer::take_handover() {
     std::lock_guard lock(handover_.mutex);
     if (handover_.serial != taken_) {
       taken_ = handover_.serial;
-      if (handover_.picture_new) {
-        picture_ = handover_.picture;
-        handover_.picture_new = false;
+      if (handover_.made != pictures_taken_) {
+        // Each as an entry of the timeline, its id the picture's number.
+        const std::uint64_t first = std::max(pictures_taken_, handover_.made - std::min<std::uint64_t>(handover_.made, Handover::kept));
+        for (std::uint64_t n = first; n < handover_.made; ++n) {
+          const HandedPicture& h = handover_.pictures[n % Handover::kept];
+          const auto due = std::chrono::duration_cast<std::chrono::nanoseconds>(h.due.time_since_epoch()).count();
+          window_.add_picture(TimelineEntry{n + 1, h.picture.period, due, h.by_clock}, h.picture.pixels.data(),
+                              h.picture.dac.data());
+        }
+        picture_ = handover_.pictures[(handover_.made - 1) % Handover::kept].picture;
+        pictures_taken_ = handover_.made;
         has_picture_ = true;
-        window_.set_picture(picture_.pixels.data(), picture_.dac.data());
         if (handover_.has_pages) *pages_ = *handover_.pages;
       }
+      window_.set_timeline_rate(handover_.rate);
       has_pages_ = handover_.has_pages;
       state_ = handover_.state;
       stale_ = true;
@@ -290,6 +314,8 @@ extern "C" RETRACE_MODULE_PRIVATE int retrace_explore_in_window(const retrace::O
   window.set_look(options.look);
   window.set_integer_scale(options.integer_scale);
   window.set_renderer(options.renderer);
+  window.set_sync(options.sync);
+  window.set_refresh_multiple(options.refresh_multiple);
   Handover handover;
   WindowFrontEnd front(handover, window, channels, interrupts);
   // The engine has been running ahead since explore mode was asked for; the
@@ -317,11 +343,13 @@ extern "C" RETRACE_MODULE_PRIVATE int retrace_explore_in_window(const retrace::O
   const double cpu_seconds = process_cpu_seconds() - cpu_start;
   const double play_seconds = std::chrono::duration<double>(Clock::now() - play_start).count();
   const std::string drawer = window.drawer();
+  const std::vector<std::string> presentation = window.presentation_lines();
   window.close();
   if (options.stats) {
     std::fprintf(stderr, "first picture drawn %.1f ms after start\n", explorer.first_drawn_ms());
     if (const ExploreSession* session = host.session())
       for (const std::string& line : session->stats_lines()) std::fprintf(stderr, "%s\n", line.c_str());
+    for (const std::string& line : presentation) std::fprintf(stderr, "%s\n", line.c_str());
     std::vector<LookCost> costs;
     for (Look look : all_looks) costs.push_back({look_name(look), window.draw_cost(look).frame_ns});
     print_look_costs(stderr, drawer, costs);

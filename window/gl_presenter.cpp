@@ -63,6 +63,10 @@ class GlPresenter : public Presenter {
   bool draw(const PresentFrame& frame, std::string& error) override;
   void output_size(int& w, int& h) const override { SDL_GL_GetDrawableSize(window_, &w, &h); }
   const std::string& description() const override { return description_; }
+  bool wait_for_refresh(bool on) override {
+    SDL_GL_MakeCurrent(window_, context_);
+    return SDL_GL_SetSwapInterval(on ? 1 : 0) == 0 && on;
+  }
 
  private:
   bool make_context(std::string& why_not);
@@ -222,8 +226,8 @@ bool GlPresenter::open(bool take_software, std::string& why_not, std::string& so
     why_not = "OpenGL here is drawn in software (" + renderer + ")";
     return false;
   }
-  // Wait for the monitor's refresh where the driver can; the show's pacing
-  // does not depend on it.
+  // Wait for the monitor's refresh where the driver can (wait_for_refresh
+  // says whether it does); the show's pacing does not depend on it.
   SDL_GL_SetSwapInterval(1);
 
   // Every look's program builds here, so that a fault in the shader shows at

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "looks/linear_blend.h"
 #include "looks/overlay.h"
 #include "platform/colours.h"
 #include "platform/screen_look.h"
@@ -24,7 +25,11 @@ namespace retrace {
 struct PresentFrame {
   const std::uint8_t* pixels = nullptr;  // the 320x200 picture's palette indices
   const std::uint8_t* dac = nullptr;     // the colour table: 256 x red, green, blue, 6-bit levels
-  bool picture_changed = true;           // either differs from the previous draw's
+  // Two or more exact pictures to mix in linear light instead (--sync
+  // blend), before the look is drawn from the mix.
+  const BlendPart* blend = nullptr;
+  std::size_t blend_count = 0;
+  bool picture_changed = true;           // the picture (or its mix) differs from the previous draw's
   Look look = Look::sharp;
   bool integer_scale = false;
   const std::vector<OverlayImage>* overlays = nullptr;  // drawn after the picture, in order; may be null
@@ -43,6 +48,10 @@ class Presenter {
   virtual const std::string& description() const = 0;
   // The renderer lost its textures (SDL_RENDER_DEVICE_RESET): make them anew.
   virtual bool remake(std::string& error) { (void)error; return true; }
+  // Whether a draw waits for the display's refresh before it returns: asks
+  // for it (`on`) or for none (--sync free). False where it cannot (the
+  // processor's window surface, a driver without a swap interval).
+  virtual bool wait_for_refresh(bool on) { (void)on; return false; }
   // How many overlay images it has uploaded so far (an unchanged one is not).
   std::uint64_t overlay_uploads() const { return overlay_uploads_; }
 
@@ -66,10 +75,11 @@ std::unique_ptr<Presenter> make_cpu_presenter(SDL_Window* window, std::string& e
 // sdl_presenter.cpp); null, with `error`, where not even that works.
 std::unique_ptr<Presenter> make_sdl_presenter(SDL_Window* window, std::string& error);
 
-// The frame's picture as 4 bytes a pixel laid out as `layout` says, into
-// `out` (320 x 200 x 4 bytes); returns colour 0 the same way, which the
-// border shows, as a VGA monitor's did.
+// The frame's picture (or the mix of its pictures) as 4 bytes a pixel laid
+// out as `layout` says, into `out` (320 x 200 x 4 bytes); returns colour 0
+// the same way, which the border shows, as a VGA monitor's did.
 inline std::uint32_t expand_picture(const PresentFrame& frame, ColourLayout layout, std::uint8_t* out) {
+  if (frame.blend_count > 1) return blend_pictures(frame.blend, frame.blend_count, layout, out);
   std::uint32_t colours[colour_entries];
   convert_colour_table(frame.dac, layout, reinterpret_cast<std::uint8_t*>(colours));
   auto* words = reinterpret_cast<std::uint32_t*>(out);

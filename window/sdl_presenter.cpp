@@ -34,6 +34,7 @@ class SdlPresenter : public Presenter {
   void output_size(int& w, int& h) const override;
   const std::string& description() const override { return description_; }
   bool remake(std::string& error) override;
+  bool wait_for_refresh(bool on) override { return SDL_RenderSetVSync(renderer_, on ? 1 : 0) == 0 && on; }
 
  private:
   bool make_picture_texture();

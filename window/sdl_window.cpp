@@ -8,12 +8,14 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 
+#include "window/display_mode_choice.h"
 
 // Last: Xlib's macros (None, Status, ...) would clash with names above.
 // On Windows SDL speaks to the system itself, and none of X's handling
@@ -191,7 +193,12 @@ bool SdlWindow::open_window(bool fullscreen, std::string& error) {
   if (!make_presenter(fullscreen, width, height, error)) return fail(error);
   SDL_SetWindowMinimumSize(window_, 160, 120);
   if (fullscreen) SDL_ShowCursor(SDL_DISABLE);
+  if (fullscreen && refresh_multiple_) apply_fullscreen(true);
   SDL_ShowWindow(window_);
+  // --sync free presents at once; the others wait for the refresh where the
+  // presenter can, and keep to the display's rate themselves where not.
+  presenter_waits_ = presenter_->wait_for_refresh(sync_ != SyncMode::free);
+  refresh_changed();
 
   wake_event_ = SDL_RegisterEvents(1);
   if (wake_event_ == static_cast<std::uint32_t>(-1)) return fail(sdl_error("cannot register an event"));
@@ -360,7 +367,7 @@ SdlWindow::Input SdlWindow::pump(int timeout_ms) {
   Input input;
   if (window_ == nullptr) return input;
   SDL_Event event;
-  bool have = SDL_WaitEventTimeout(&event, timeout_ms) == 1;
+  bool have = wait_event(timeout_ms, event);
   for (; have; have = SDL_PollEvent(&event) == 1) {
     if (from_held_key(event)) continue;
     switch (event.type) {
@@ -370,6 +377,7 @@ SdlWindow::Input SdlWindow::pump(int timeout_ms) {
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) input.closed = true;
         else dirty_ = true;  // resized, exposed, restored: draw again
+        if (event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) refresh_changed();
         break;
       case SDL_KEYDOWN:
         // Held keys repeat into the buffer as the PC's typematic did; a
@@ -384,10 +392,7 @@ SdlWindow::Input SdlWindow::pump(int timeout_ms) {
         break;  // the mailbox's wake event and everything else
     }
   }
-  // A period that shows what the window shows already needs no drawing: the
-  // boot screen stands still for seconds at a time.
-  if (mailbox_ != nullptr && mailbox_->take(incoming_, seen_)) set_picture(incoming_.pixels.data(), incoming_.dac.data());
-  if (dirty_ && !input.lost && !draw()) input.lost = input.draw_failed = true;
+  if (!input.lost && !present_due()) input.lost = input.draw_failed = true;
   return input;
 }
 
@@ -450,7 +455,7 @@ SdlWindow::Input SdlWindow::poll(int timeout_ms, std::vector<WindowEvent>& event
   };
   if (!SDL_IsTextInputActive()) SDL_StartTextInput();  // characters as typed, on any layout
   SDL_Event event;
-  bool have = SDL_WaitEventTimeout(&event, timeout_ms) == 1;
+  bool have = wait_event(timeout_ms, event);
   for (; have; have = SDL_PollEvent(&event) == 1) {
     if (from_held_key(event)) continue;
     WindowEvent e;
@@ -466,6 +471,7 @@ SdlWindow::Input SdlWindow::poll(int timeout_ms, std::vector<WindowEvent>& event
           events.push_back(e);
         } else {
           dirty_ = true;
+          if (event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) refresh_changed();
         }
         break;
       case SDL_KEYDOWN: {
@@ -532,14 +538,194 @@ void SdlWindow::renderer_reset(bool device, Input& input) {
   picture_changed_ = dirty_ = true;
 }
 
-bool SdlWindow::draw_if_needed() { return !dirty_ || draw(); }
+bool SdlWindow::draw_if_needed() { return present_due(); }
+
+void SdlWindow::add_picture(const TimelineEntry& entry, const std::uint8_t* pixels, const std::uint8_t* dac) {
+  TimelineEntry e = entry;
+  if (const TimedPicture* newest = history_.newest(); newest != nullptr && e.id <= newest->entry.id)
+    e.id = newest->entry.id + 1;
+  next_id_ = e.id + 1;
+  history_.add(e, pixels, dac);
+  report_.entry_due(e);
+  held_mix_.count = 0;
+}
+
+void SdlWindow::show_mix(const std::vector<BlendPart>& parts) {
+  RefreshPlan mix;
+  for (const BlendPart& part : parts) {
+    if (mix.count == max_refresh_shares) break;
+    add_picture(TimelineEntry{next_id_, 0, now_ns(), false}, part.pixels, part.dac);
+    mix.shares[mix.count++] = RefreshShare{history_.newest()->entry, part.weight};
+  }
+  timeline_rate_ = 0;
+  held_mix_ = mix;
+  dirty_ = true;
+}
 
 void SdlWindow::set_picture(const std::uint8_t* pixels, const std::uint8_t* dac) {
-  if (std::memcmp(pixels_.data(), pixels, pixels_.size()) == 0 && std::memcmp(dac_.data(), dac, dac_.size()) == 0)
-    return;
-  std::memcpy(pixels_.data(), pixels, pixels_.size());
-  std::memcpy(dac_.data(), dac, dac_.size());
-  picture_changed_ = dirty_ = true;
+  timeline_rate_ = 0;
+  add_picture(TimelineEntry{next_id_, 0, now_ns(), false}, pixels, dac);
+}
+
+std::int64_t SdlWindow::now_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void SdlWindow::refresh_changed() {
+  if (window_ == nullptr) return;
+  SDL_DisplayMode mode{};
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  const double reported = SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 ? mode.refresh_rate : 0;
+  const std::int64_t now = now_ns();
+  meter_.reset(reported, presenter_waits_, now);
+  next_refresh_ns_ = now;
+  presented_ = false;
+}
+
+bool SdlWindow::wait_event(int timeout_ms, SDL_Event& event) {
+  int limit = timeout_ms;
+  if (history_.size() > 0 && sync_ != SyncMode::free) {
+    const std::int64_t until = next_refresh_ns_ - now_ns();
+    limit = std::min<std::int64_t>(limit, std::max<std::int64_t>(0, until / 1'000'000));
+  }
+  if (dirty_ && (sync_ == SyncMode::free || timeline_rate_ == 0)) limit = 0;
+  return SDL_WaitEventTimeout(&event, limit) == 1;
+}
+
+namespace {
+
+bool same_plan(const RefreshPlan& a, const RefreshPlan& b) {
+  if (a.count != b.count) return false;
+  for (std::size_t k = 0; k < a.count; ++k)
+    if (a.shares[k].entry.id != b.shares[k].entry.id || std::abs(a.shares[k].weight - b.shares[k].weight) > 1e-9)
+      return false;
+  return true;
+}
+
+}  // namespace
+
+bool SdlWindow::present_due() {
+  if (window_ == nullptr) return true;
+  if (mailbox_ != nullptr) {
+    // Watching: every period the show has posted since, due on the grid.
+    mailbox_->take_each(
+        [&](const MailboxPicture& p) {
+          add_picture(TimelineEntry{p.period, p.period, p.due_ns, true}, p.pixels.data(), p.dac.data());
+        },
+        seen_);
+  }
+  if (history_.size() == 0) {
+    // Nothing to show yet but the border.
+    if (!dirty_) return true;
+    if (!draw()) return false;
+    report_.presented(RefreshPlan{}, now_ns(), 1);
+    return true;
+  }
+  const bool playing = timeline_rate_ > 0;
+  const double period = meter_.period_ns();
+  std::int64_t now = now_ns();
+  // When the refresh this draw is for begins on the screen.
+  std::int64_t begins = now;
+  if (sync_ == SyncMode::free) {
+    if (shown_any_ && history_.newest()->entry.id == shown_.main().entry.id && !dirty_) return true;
+  } else if (now < next_refresh_ns_) {
+    const std::int64_t early = next_refresh_ns_ - now;
+    if (!playing && dirty_) {
+      // Paused: what changed shows at once.
+    } else if (early > 1'500'000) {
+      return true;  // the wait before the next pump or poll ends it
+    } else {
+      // The last millisecond or so by the steady clock: the event wait
+      // counts in whole milliseconds.
+      std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(next_refresh_ns_)));
+      now = std::max(now_ns(), next_refresh_ns_);
+    }
+  }
+  // With presents that wait, the one drawn now is shown at the next refresh;
+  // otherwise at once, in the refresh of the window's own clock that has
+  // begun (its tick, whatever the wake-up's lateness).
+  if (sync_ != SyncMode::free)
+    begins = meter_.waits() ? meter_.next_refresh(now) : meter_.next_refresh(now) - std::llround(period);
+
+  // The lead: locked or mixing, a refresh shows the timeline as it stood a
+  // little before, so that every picture it needs has come (a period for
+  // the show's or the engine's work, the refresh drawn ahead where presents
+  // wait, and the refresh's own length where it mixes).
+  const double hz = meter_.hz();
+  std::int64_t lead = 0;
+  if (sync_ != SyncMode::free && playing) {
+    const bool locks = rate_lock(hz, timeline_rate_).locked();
+    if (locks || sync_ == SyncMode::blend)
+      lead = std::llround((meter_.waits() ? period : 0) + 1e9 / 70 + (!locks && sync_ == SyncMode::blend ? period : 0));
+  }
+  const PeriodTimeline timeline = history_.timeline(timeline_rate_);
+  const RefreshInterval interval{begins - lead, begins - lead + std::llround(period)};
+  const RefreshPlan plan = held_mix_.count > 0 ? held_mix_ : plan_refresh(sync_, timeline, interval, hz, policy_);
+  const bool same = shown_any_ && same_plan(plan, shown_);
+  if (same && !dirty_) {
+    // The picture on screen stays for this refresh too.
+    next_refresh_ns_ = meter_.waits() ? begins + 500'000 : meter_.next_refresh(now);
+    return true;
+  }
+
+  // The picture, or the pictures to mix.
+  part_count_ = 0;
+  for (std::size_t k = 0; k < plan.count; ++k) {
+    const TimedPicture* p = history_.find(plan.shares[k].entry.id);
+    if (p == nullptr) continue;
+    parts_[part_count_++] = BlendPart{p->pixels.data(), p->dac.data(), plan.shares[k].weight};
+  }
+  if (part_count_ == 1) {
+    if (std::memcmp(pixels_.data(), parts_[0].pixels, pixels_.size()) != 0 ||
+        std::memcmp(dac_.data(), parts_[0].dac, dac_.size()) != 0) {
+      std::memcpy(pixels_.data(), parts_[0].pixels, pixels_.size());
+      std::memcpy(dac_.data(), parts_[0].dac, dac_.size());
+      picture_changed_ = true;
+    }
+    part_count_ = 0;
+  } else if (part_count_ > 1) {
+    picture_changed_ = true;
+  }
+  // A period whose picture is the one on screen needs no drawing: the boot
+  // screen stands still for seconds at a time. The display shows it all the
+  // same.
+  const bool drawn = part_count_ > 0 || picture_changed_ || dirty_;
+  const bool consecutive = presented_ && static_cast<double>(now - last_present_ns_) < 0.5 * period;
+  if (drawn && !draw()) return false;
+  const std::int64_t done = now_ns();
+  const std::int64_t refreshes =
+      sync_ == SyncMode::free || !presented_
+          ? 1
+          : std::max<std::int64_t>(1, std::llround(static_cast<double>(done - last_present_ns_) / period));
+  report_.presented(plan, done, refreshes, drawn);
+  if (drawn && sync_ != SyncMode::free) meter_.presented(done, consecutive);
+  last_present_ns_ = done;
+  presented_ = true;
+  shown_ = plan;
+  shown_interval_ = interval;
+  shown_any_ = true;
+  next_refresh_ns_ = meter_.waits() ? done : meter_.next_refresh(done);
+  return true;
+}
+
+std::vector<std::string> SdlWindow::presentation_lines() {
+  // How far into the timeline the display got: the last refresh drawn and
+  // those it stayed on screen for since (with free, the last present).
+  const double period = meter_.period_ns();
+  const std::int64_t on_screen =
+      sync_ == SyncMode::free ? 0
+                              : std::max<std::int64_t>(1, std::llround(static_cast<double>(now_ns() - last_present_ns_) / period));
+  report_.finish(shown_interval_.begin_ns + 1 + std::llround(static_cast<double>(on_screen) * period));
+  presented_ = false;
+  DisplayFinding display;
+  display.hz = meter_.hz();
+  display.reported_hz = meter_.reported_hz();
+  display.measured = meter_.measured();
+  display.samples = meter_.samples();
+  display.waits = meter_.waits();
+  display.corrections = policy_.corrections;
+  return retrace::presentation_lines(sync_, display, report_.summary());
 }
 
 void SdlWindow::set_overlays(const std::vector<OverlayImage>& overlays) {
@@ -549,12 +735,45 @@ void SdlWindow::set_overlays(const std::vector<OverlayImage>& overlays) {
 
 void SdlWindow::set_fullscreen(bool on) {
   if (window_ == nullptr) return;
-  SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  apply_fullscreen(on);
+  refresh_changed();
   dirty_ = true;
 }
 
+void SdlWindow::apply_fullscreen(bool on) {
+  if (!on || !refresh_multiple_) {
+    SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    return;
+  }
+  const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
+  std::vector<SDL_DisplayMode> listed;
+  std::vector<DisplayModeSpec> modes;
+  for (int i = 0; i < SDL_GetNumDisplayModes(display); ++i) {
+    SDL_DisplayMode m{};
+    if (SDL_GetDisplayMode(display, i, &m) != 0) continue;
+    listed.push_back(m);
+    modes.push_back({m.w, m.h, m.refresh_rate});
+  }
+  SDL_DisplayMode desktop{};
+  SDL_GetDesktopDisplayMode(display, &desktop);
+  const int chosen = choose_refresh_mode(modes, desktop.w, desktop.h);
+  bool switched = false;
+  if (chosen >= 0) {
+    // A mode of its own: the display switches while the window is fullscreen.
+    SDL_DisplayMode m = listed[static_cast<std::size_t>(chosen)];
+    switched = SDL_SetWindowDisplayMode(window_, &m) == 0 && SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) == 0;
+  }
+  std::string line = refresh_mode_line(modes, switched ? chosen : -1, {desktop.w, desktop.h, desktop.refresh_rate});
+  if (chosen >= 0 && !switched)
+    line = "the display would not switch to " + mode_text(modes[static_cast<std::size_t>(chosen)]) + " (" +
+           SDL_GetError() + "); fullscreen at the desktop's " + mode_text({desktop.w, desktop.h, desktop.refresh_rate});
+  if (!switched) SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (line != refresh_said_) std::fprintf(stderr, "retrace: %s\n", line.c_str());
+  refresh_said_ = line;
+}
+
 bool SdlWindow::fullscreen() const {
-  return window_ != nullptr && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  return window_ != nullptr && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
 }
 
 void SdlWindow::set_cursor_visible(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
@@ -576,6 +795,8 @@ bool SdlWindow::draw() {
   PresentFrame frame;
   frame.pixels = pixels_.data();
   frame.dac = dac_.data();
+  frame.blend = parts_.data();
+  frame.blend_count = part_count_;
   frame.picture_changed = picture_changed_;
   frame.look = look_;
   frame.integer_scale = integer_scale_;

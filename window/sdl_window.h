@@ -2,9 +2,10 @@
 // The window backend. The show runs on a thread of its own against
 // SdlDisplay, which paces its retraces on a steady 70 Hz clock and hands every
 // period's image to a PictureMailbox. The main thread runs SdlWindow, which owns
-// every SDL call: it handles input and draws the latest image whenever the
-// monitor takes one. The monitor's refresh never paces the show: on a 60 Hz
-// monitor some of the 70 periods a second are simply never drawn.
+// every SDL call: it handles input and shows, at each refresh of the monitor,
+// what the presentation policy (pacing/presentation_policy.h) says the
+// refresh shows of the pictures it has been handed: one period, or several
+// mixed in linear light. The monitor's refresh never paces the show.
 //
 // This header needs no SDL headers, so the geometry and the retrace grid can be
 // tested in any build.
@@ -21,7 +22,11 @@
 #include "looks/overlay.h"
 #include "looks/renderer_choice.h"
 #include "pacing/paced_display.h"
+#include "pacing/picture_history.h"
 #include "pacing/picture_mailbox.h"
+#include "pacing/presentation_policy.h"
+#include "pacing/presentation_report.h"
+#include "pacing/refresh_meter.h"
 #include "platform/retrace_grid.h"
 #include "platform/screen_geometry.h"
 #include "platform/screen_look.h"
@@ -83,6 +88,11 @@ class SdlWindow {
   // Before open: draw with SDL's renderer even where OpenGL would do (for
   // tests of that path).
   void use_sdl_renderer() { sdl_renderer_only_ = true; }
+  // Before open: how the pictures meet the refreshes (--sync), and whether
+  // fullscreen asks for a display mode at a multiple of 70 Hz (--refresh 70).
+  void set_sync(SyncMode mode) { sync_ = mode; }
+  SyncMode sync() const { return sync_; }
+  void set_refresh_multiple(bool on) { refresh_multiple_ = on; }
 
   struct Input {
     int keys = 0;         // key presses
@@ -96,12 +106,24 @@ class SdlWindow {
   const std::string& error() const { return error_; }
 
   // For a caller that runs its own loop (explore mode): waits up to
-  // timeout_ms for input, handles everything queued and appends what the
-  // user did to `events`; then draw_if_needed() draws.
+  // timeout_ms for input (less when a refresh is due sooner), handles
+  // everything queued and appends what the user did to `events`; then
+  // draw_if_needed() draws whatever a refresh due by now shows.
   Input poll(int timeout_ms, std::vector<WindowEvent>& events);
   bool draw_if_needed();
-  // The picture to show: 64,000 palette indices and the 256 x 3 6-bit levels.
+  // A picture of the timeline (explore mode's, with its place on it): 64,000
+  // palette indices and the 256 x 3 6-bit levels. Ids rise by one a picture.
+  void add_picture(const TimelineEntry& entry, const std::uint8_t* pixels, const std::uint8_t* dac);
+  // How many pictures come due a second while the timeline plays (70 at 1x;
+  // watching's is 70), 0 while it is paused.
+  void set_timeline_rate(double rate) { timeline_rate_ = rate; }
+  // The picture to show from now on, as a timeline of one picture that has
+  // stopped: 64,000 palette indices and the 256 x 3 6-bit levels.
   void set_picture(const std::uint8_t* pixels, const std::uint8_t* dac);
+  // A mix of exact pictures to show from now on, held as a stopped
+  // timeline's last refresh would hold it (for a caller that chooses the mix
+  // itself); the next picture handed in ends it.
+  void show_mix(const std::vector<BlendPart>& parts);
   // Images drawn over everything, in order, until the next call.
   void set_overlays(const std::vector<OverlayImage>& overlays);
   void set_fullscreen(bool fullscreen);
@@ -126,10 +148,26 @@ class SdlWindow {
   std::chrono::steady_clock::time_point first_drawn() const { return first_drawn_; }
   const DrawCost& draw_cost(Look look) const { return costs_[static_cast<std::size_t>(look)]; }
   std::uint64_t overlay_uploads() const { return presenter_ != nullptr ? presenter_->overlay_uploads() : 0; }
+  // What the display showed (--stats): its rate and how it was found, the
+  // refreshes each picture got; the presents end with the call.
+  std::vector<std::string> presentation_lines();
 
  private:
   bool open_window(bool fullscreen, std::string& error);
   bool make_presenter(bool fullscreen, int width, int height, std::string& error);
+  // Fullscreen at the desktop's mode, or with --refresh 70 at a multiple of
+  // 70 Hz, saying which (once for each outcome); off again.
+  void apply_fullscreen(bool on);
+  // The refresh begins again: the display (or its mode) may be another.
+  void refresh_changed();
+  // Waits up to timeout_ms, less where a refresh is due sooner, for the
+  // first event; false when none came.
+  bool wait_event(int timeout_ms, SDL_Event& event);
+  // Takes what the mailbox holds, then plans and draws the refresh due, if
+  // any is; false when drawing failed.
+  bool present_due();
+  // The nanoseconds on the steady clock, the clock of the pictures' due times.
+  static std::int64_t now_ns();
   bool draw();
   // The renderer lost what it had drawn into (`device`: all its textures
   // too): remade, and the picture drawn again.
@@ -156,13 +194,34 @@ class SdlWindow {
   std::chrono::steady_clock::time_point first_drawn_{};
   bool dirty_ = true;            // the window must be drawn again
   bool picture_changed_ = true;  // the presenter has not had this picture yet
+  // The presentation: the pictures handed in, the policy's state, the
+  // refresh and what was shown of them.
+  SyncMode sync_ = SyncMode::even;
+  bool refresh_multiple_ = false;
+  bool presenter_waits_ = false;  // the presenter's draws wait for the refresh
+  std::string refresh_said_;     // the last line --refresh 70 said
+  PictureHistory history_;
+  double timeline_rate_ = 70;
+  std::uint64_t next_id_ = 1;    // for pictures that come without one
+  PolicyState policy_;
+  RefreshMeter meter_;
+  PresentationReport report_;
+  RefreshPlan held_mix_;         // show_mix's plan, in place of the policy's (count 0: none)
+  RefreshPlan shown_;            // what the last draw showed
+  RefreshInterval shown_interval_;  // and the timeline's time it showed
+  bool shown_any_ = false;
+  std::int64_t next_refresh_ns_ = 0;   // the refresh the next draw is for, where the window keeps time
+  std::int64_t last_present_ns_ = 0;   // when the last present returned
+  bool presented_ = false;
+  bool presents_consecutive_ = false;  // the last present was the refresh after the one before
+  std::array<BlendPart, max_blend_parts> parts_{};
+  std::size_t part_count_ = 0;
   Look look_ = Look::sharp;
   bool integer_scale_ = false;
   std::uint32_t wake_event_ = 0;
   std::uint64_t seen_ = 0;
   std::array<std::uint8_t, 64000> pixels_{};
   std::array<std::uint8_t, dac_entries * 3> dac_{};
-  MailboxPicture incoming_;
   std::string error_;
   std::vector<OverlayImage> overlays_;
   std::array<DrawCost, all_looks.size()> costs_{};

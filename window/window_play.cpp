@@ -43,6 +43,8 @@ extern "C" RETRACE_MODULE_PRIVATE int retrace_play_in_window(const retrace::Opti
   window.set_look(options.look);
   window.set_integer_scale(options.integer_scale);
   window.set_renderer(options.renderer);
+  window.set_sync(options.sync);
+  window.set_refresh_multiple(options.refresh_multiple);
   std::string error;
   if (!window.open(options.fullscreen, mailbox, error)) {
     std::fprintf(stderr, "retrace: no display for the window (%s); use --render FILE to play without one\n",
@@ -98,6 +100,7 @@ extern "C" RETRACE_MODULE_PRIVATE int retrace_play_in_window(const retrace::Opti
   // needs at most until its next poll once it is stopped.
   const std::string drawer = window.drawer();
   const auto first_drawn = window.first_drawn();
+  const std::vector<std::string> presentation = window.presentation_lines();
   const double cpu_seconds = process_cpu_seconds() - cpu_start;
   const double play_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - play_start).count();
   window.close();
@@ -105,6 +108,7 @@ extern "C" RETRACE_MODULE_PRIVATE int retrace_play_in_window(const retrace::Opti
   if (options.stats) {
     const PacingStats pacing = pacing_stats(display.stats());
     print_stats(stderr, timer, &pacing);
+    for (const std::string& line : presentation) std::fprintf(stderr, "%s\n", line.c_str());
     std::vector<LookCost> costs;
     for (Look look : all_looks) costs.push_back({look_name(look), window.draw_cost(look).frame_ns});
     print_look_costs(stderr, drawer, costs);
