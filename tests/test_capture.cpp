@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -240,15 +241,17 @@ TEST(Render, AClosedPipeStopsQuietlyWithAFailureStatus) {
 #endif
 
 #ifndef _WIN32  // runs bash
-TEST(Render, BadCommandLineExitsWithStatusTwoAndUsage) {
+TEST(Render, BadCommandLineExitsWithStatusTwoAndOneLine) {
   TempDir dir;
   const std::string err = dir.file("err");
   for (const std::string args : {"--render show.avi", "--periods 9-1 --render a.mkv", "--scale 12 --render a.mkv"}) {
     EXPECT_EQ(run_shell("\"$RETRACE\" " + args + " 2>" + err), 2) << args;
     const auto message = read_file(err);
     const std::string text(message.begin(), message.end());
+    // The reason, then where the options are: not the whole help.
     EXPECT_EQ(text.rfind("retrace: ", 0), 0u) << text;
-    EXPECT_NE(text.find("usage: retrace"), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
+    EXPECT_NE(text.find("\nTry 'retrace --help' for the options.\n"), std::string::npos) << text;
   }
 }
 #endif
