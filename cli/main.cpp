@@ -21,8 +21,7 @@ int main(int argc, char** argv) {
   retrace::Options options;
   std::string error;
   if (!retrace::parse_options(static_cast<int>(arguments.size()), pointers.data(), options, error)) {
-    // The error alone, where it is seen: the whole help would push it off the screen.
-    std::fprintf(stderr, "retrace: %s\nTry 'retrace --help' for the options.\n", error.c_str());
+    std::fprintf(stderr, "retrace: %s\n%s", error.c_str(), retrace::usage_hint);
     return 2;
   }
   switch (options.mode) {

@@ -10,6 +10,9 @@ namespace retrace {
 
 // The usage text printed by --help and after a bad option.
 const std::string& usage_text();
+// What follows a bad command line's one-line error: where the options are
+// (the whole help would push the error off the screen).
+inline constexpr const char* usage_hint = "Try 'retrace --help' for the options.\n";
 
 // The manual page's synopsis: one form of the command line for each run.
 std::string manual_synopsis();

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 
 #include "capture/raw_writer.h"
+#include "run/option_texts.h"
 #include "test_capture_support.h"
 #include "test_capture_synthetic.h"
 
@@ -250,8 +250,7 @@ TEST(Render, BadCommandLineExitsWithStatusTwoAndOneLine) {
     const std::string text(message.begin(), message.end());
     // The reason, then where the options are: not the whole help.
     EXPECT_EQ(text.rfind("retrace: ", 0), 0u) << text;
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
-    EXPECT_NE(text.find("\nTry 'retrace --help' for the options.\n"), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.find('\n') + 1), usage_hint) << text;
   }
 }
 #endif

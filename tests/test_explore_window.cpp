@@ -12,6 +12,7 @@
 #include <set>
 
 #include "player/layout.h"
+#include "run/option_texts.h"
 #include "runtime/show_periods.h"
 
 #include "test_capture_support.h"
@@ -352,7 +353,7 @@ TEST_F(XvfbWindow, ExploreStartsFromTheKeyframesBesideItOrRunsWithout) {
   }
 }
 
-TEST(ExploreCommandLine, BadInputGivesOneLineAndTheUsageWithStatusTwo) {
+TEST(ExploreCommandLine, BadInputGivesOneLineAndWhereTheHelpIsWithStatusTwo) {
   const std::vector<std::vector<std::string>> cases = {
       {"--explore", "--start", "9999"},
       {"--explore", "--start", "soon"},
@@ -368,7 +369,7 @@ TEST(ExploreCommandLine, BadInputGivesOneLineAndTheUsageWithStatusTwo) {
     const std::string said = retrace.error_text();
     EXPECT_EQ(said.rfind("retrace: ", 0), 0u) << said;
     const std::size_t line_end = said.find('\n');
-    EXPECT_EQ(said.compare(line_end + 1, 6, "usage:"), 0) << said;
+    EXPECT_EQ(said.substr(line_end + 1), usage_hint) << said;
   }
 }
 

@@ -150,7 +150,7 @@ TEST(Looks, NamesGoBothWaysAndTheCycleVisitsEveryLook) {
 }
 
 #ifndef _WIN32  // runs bash
-TEST(Looks, AnUnknownLookIsAOneLineErrorNamingTheLooksThenUsageAndStatusTwo) {
+TEST(Looks, AnUnknownLookIsAOneLineErrorNamingTheLooksThenWhereTheHelpIsAndStatusTwo) {
   testing::TempDir dir;
   const std::string err = dir.file("err");
   EXPECT_EQ(testing::run_shell("\"$RETRACE\" --look bogus 2>" + err), 2);
@@ -158,7 +158,7 @@ TEST(Looks, AnUnknownLookIsAOneLineErrorNamingTheLooksThenUsageAndStatusTwo) {
   const std::string text(bytes.begin(), bytes.end());
   const std::string first = text.substr(0, text.find('\n'));
   EXPECT_EQ(first, "retrace: --look needs one of sharp, pixels, crt, not 'bogus'");
-  EXPECT_EQ(text.substr(first.size() + 1), usage_text());
+  EXPECT_EQ(text.substr(first.size() + 1), usage_hint);
 }
 #endif
 
