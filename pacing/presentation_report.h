@@ -10,7 +10,6 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -63,7 +62,7 @@ class PresentationReport {
   void credit(std::int64_t refreshes);
   void settle_before(std::uint64_t id);
 
-  std::deque<Pending> pending_;  // handed in, and not yet behind the picture on screen
+  std::vector<Pending> pending_;  // handed in, and not yet behind the picture on screen, oldest first
   bool have_entry_ = false;
   TimelineEntry last_entry_;
   RefreshPlan on_screen_;  // count 0: nothing yet
