@@ -43,7 +43,7 @@
 
   // The look (?look=) and the presentation policy (?sync=) a query string asks for.
   const look = (search, names) => choice(search, 'look', names, 'looks');
-  const sync = (search, names) => choice(search, 'sync', names, 'syncs');
+  const sync = (search, names) => choice(search, 'sync', names, 'choices');
 
   const link = { period, look, sync };
   if (typeof module === 'object' && module.exports) module.exports = link;

@@ -215,6 +215,15 @@
     }
   }
 
+  // A string the program hands out. Not through ccall, which takes a call
+  // made while the show is suspended for one that suspended.
+  const decoder = new TextDecoder();
+  function text_at(pointer) {
+    const heap = Module.HEAPU8;
+    const at = pointer >>> 0;
+    return decoder.decode(heap.subarray(at, heap.indexOf(0, at)));
+  }
+
   // The screen's picture lives in the program's memory; the view over it is
   // made again when the memory grows.
   let image_data = null;
@@ -228,7 +237,7 @@
     context.putImageData(image_data, 0, 0);
     set_border(M._screen_border() >>> 0);
     retrace.drawn = M._screen_period();
-    const plan = JSON.parse(M.ccall('screen_plan', 'string', [], []));
+    const plan = JSON.parse(text_at(M._screen_plan()));
     retrace.mix = plan.length > 1 ? plan.map(([p, w]) => [p, w / 1e9]) : null;
     if (window.retraceLooks) window.retraceLooks.draw(image_data);  // the picture again, in the chosen look
   }
@@ -237,7 +246,7 @@
   function follow_report(now) {
     if (now - report_at < report_ms) return;
     report_at = now;
-    retrace.display = JSON.parse(Module.ccall('screen_report', 'string', ['number'], [now]));
+    retrace.display = JSON.parse(text_at(Module._screen_report(now)));
     retrace.hz = Module._screen_hz();
   }
 
@@ -254,7 +263,7 @@
   function present(time, frame) {
     const changed = Module._screen_present(time, frame);
     if (retrace.journal !== null) {
-      retrace.journal.push(`${frame ? 'f' : 'n'} ${time}`, `= ${Module.ccall('screen_plan', 'string', [], [])}`);
+      retrace.journal.push(`${frame ? 'f' : 'n'} ${time}`, `= ${text_at(Module._screen_plan())}`);
     }
     if (changed) show_screen();
   }

@@ -106,4 +106,17 @@ std::vector<std::string> PageScreen::report_lines(std::int64_t now_ns) const {
   return presentation_lines(mode_, display, report.summary());
 }
 
+std::string plan_json(const RefreshPlan& plan) {
+  std::string j = "[";
+  for (std::size_t k = 0; k < plan.count; ++k) {
+    if (k) j += ',';
+    j += '[';
+    j += std::to_string(plan.shares[k].entry.period);
+    j += ',';
+    j += std::to_string(std::llround(plan.shares[k].weight * 1e9));
+    j += ']';
+  }
+  return j + "]";
+}
+
 }  // namespace retrace

@@ -79,6 +79,10 @@ class PageScreen {
   std::uint32_t border_ = 0xff000000;
 };
 
+// A plan as the page reads it: [[period, weight], ...] in JSON, each weight
+// in billionths (no floating-point formatting in the page's program).
+std::string plan_json(const RefreshPlan& plan);
+
 // The page's one screen (web/screen_exports.cpp).
 PageScreen& page_screen();
 

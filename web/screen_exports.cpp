@@ -63,19 +63,9 @@ EMSCRIPTEN_KEEPALIVE int screen_period() {
   const retrace::PageScreen& s = retrace::page_screen();
   return s.has_picture() ? static_cast<int>(s.shown().main().entry.period) : -1;
 }
-// The periods the picture shown is made of, with their weights, as JSON:
-// [[period, weight], ...].
-EMSCRIPTEN_KEEPALIVE const char* screen_plan() {
-  const retrace::RefreshPlan& plan = retrace::page_screen().shown();
-  std::string j = "[";
-  for (std::size_t k = 0; k < plan.count; ++k) {
-    if (k) j += ',';
-    // The weight in billionths, and the page divides: no float formatting here.
-    j += "[" + std::to_string(plan.shares[k].entry.period) + "," +
-         std::to_string(std::llround(plan.shares[k].weight * 1e9)) + "]";
-  }
-  return hand_out(j + "]");
-}
+// The periods the picture shown is made of, with their weights in
+// billionths, as JSON: [[period, weight], ...].
+EMSCRIPTEN_KEEPALIVE const char* screen_plan() { return hand_out(retrace::plan_json(retrace::page_screen().shown())); }
 // The measured refresh rate, in hertz.
 EMSCRIPTEN_KEEPALIVE double screen_hz() { return retrace::page_screen().meter().hz(); }
 // What the display showed, as --stats reports it: JSON, one string a line.
