@@ -512,8 +512,7 @@
     // border following, and a seek asked for is measured once its picture
     // is drawn.
     present(time, frame) {
-      if (!this.M._screen_present(time, frame)) return;
-      page.show_screen();
+      if (!page.present(time, frame)) return;
       this.shown = page.state.drawn;
       if (this.asked !== null) {
         performance.measure('seek', { start: this.asked, end: performance.now(), detail: { period: this.shown } });

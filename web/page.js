@@ -85,7 +85,7 @@
     // most once a second), and the refresh rate measured.
     display: [],
     hz: 0,
-    // With ?journal: the screen's inputs and choices while watching, one
+    // With ?journal: the screen's inputs while watching and its choices, one
     // line each, for a native run of the same (tests/tools/replay_presents.cpp).
     journal: params.has('journal') ? [] : null,    key: null,         // the first key press or click of this play: { period, time }
     longest: { work: 0, period: -1 },  // the period whose work took longest, in ms
@@ -260,12 +260,16 @@
     requestAnimationFrame(draw);
   }
 
+  // A present of the screen, watching or exploring: at an animation frame
+  // (`frame`, `time` its timestamp) or at once. Returns whether the canvas
+  // took a new picture.
   function present(time, frame) {
-    const changed = Module._screen_present(time, frame);
+    const changed = Module._screen_present(time, frame) !== 0;
     if (retrace.journal !== null) {
       retrace.journal.push(`${frame ? 'f' : 'n'} ${time}`, `= ${text_at(Module._screen_plan())}`);
     }
     if (changed) show_screen();
+    return changed;
   }
 
   // The policy chosen: in the program, and kept for the next visit.
@@ -401,7 +405,7 @@
     soon,
     toggle_fullscreen,
     stop_watching,
-    show_screen,
+    present,
     follow_report,
     sync_names,
     get sync() { return sync; },
