@@ -526,8 +526,8 @@
     // date. `asked`: when the input that may have moved it came (null:
     // playing moved it), for the seek measure. `frame`: the timestamp of the
     // animation frame it runs at, whose refresh the screen presents for;
-    // otherwise a new picture shows at once while paused (or with free),
-    // and at the next animation frame while playing.
+    // otherwise a new picture shows at once where an input made it, while
+    // paused and with free, and while playing at the next animation frame.
     sync(asked, frame = null) {
       const M = this.M;
       this.fit_view();
@@ -540,7 +540,8 @@
       const s = this.read_state();
       this.player = s;
       if (frame !== null) this.present(frame, true);
-      if ((changed & 1) !== 0 && (was === null || !s.playing || page.sync === 'free')) this.present(now, false);
+      const at_once = was === null || asked !== null || !s.playing || page.sync === 'free';
+      if ((changed & 1) !== 0 && at_once) this.present(performance.now(), false);
       this.follow_free(s, now);
       if (was !== null && (asked !== null && this.shown !== this.state.period || (was.playing && !s.playing))) {
         this.follow_address();

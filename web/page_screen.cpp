@@ -54,7 +54,8 @@ bool PageScreen::present(std::int64_t now_ns, bool refresh) {
   // What an animation frame draws is shown from the next refresh on; a
   // present at once from now.
   const std::int64_t begins = refresh ? now_ns + std::llround(period) : now_ns;
-  const std::int64_t lead = refresh_lead_ns(mode_, hz, rate_, refresh);
+  // At once, the newest picture due: nothing is drawn ahead of its time.
+  const std::int64_t lead = refresh ? refresh_lead_ns(mode_, hz, rate_, true) : 0;
   const RefreshInterval interval{begins - lead, begins - lead + std::llround(period)};
   const RefreshPlan plan = plan_refresh(mode_, history_.timeline(rate_), interval, hz, policy_);
   const std::int64_t refreshes =
