@@ -48,7 +48,10 @@ try {
     const line = (name, list) => {
       if (list.length === 0) return;
       list.sort((a, b) => a - b);
-      console.log(`${sync} ${name}: median ${percentile(list, 0.5).toFixed(3)} ms, 99th percentile ` +
+      // The browser's clock counts in tenths of a millisecond here: the mean
+      // over every present is the finer figure.
+      const mean = list.reduce((a, b) => a + b, 0) / list.length;
+      console.log(`${sync} ${name}: mean ${mean.toFixed(3)} ms, median ${percentile(list, 0.5).toFixed(3)} ms, 99th percentile ` +
         `${percentile(list, 0.99).toFixed(3)} ms, worst ${list.at(-1).toFixed(3)} ms (${list.length} presents)`);
     };
     console.log(`${sync}: display ${result.hz.toFixed(3)} Hz, looks drawn by ${result.drawer}`);
