@@ -132,60 +132,85 @@ const char* refreshes_word(int count) { return count == 1 ? "refresh" : "refresh
 
 }  // namespace
 
-std::vector<std::string> presentation_lines(SyncMode mode, const DisplayFinding& display,
-                                            const PresentationReport::Summary& s) {
-  std::vector<std::string> lines;
+std::vector<std::vector<std::string>> presentation_forms(SyncMode mode, const DisplayFinding& display,
+                                                         const PresentationReport::Summary& s) {
+  std::vector<std::vector<std::string>> lines;
   const std::string reported = display.reported_hz > 0
                                    ? join({"the display reports ", fixed(display.reported_hz, 0), " Hz"})
                                    : std::string("the display reports no rate");
   const std::string hz = fixed(display.hz, 3) + " Hz";
   const char* rate_from = display.reported_hz > 0 ? "as the display reports it" : "assumed (it reports no rate)";
   if (mode == SyncMode::free)
-    lines.push_back(join({"display: ", reported, "; presents wait for no refresh"}));
+    lines.push_back({join({"display: ", reported, "; presents wait for no refresh"}), "display: no refresh waited for"});
   else if (display.measured)
-    lines.push_back(join({"display: ", hz, ", measured from ", n(display.samples),
-                          " presents that wait for the refresh (", reported, ")"}));
+    lines.push_back({join({"display: ", hz, ", measured from ", n(display.samples),
+                           " presents that wait for the refresh (", reported, ")"}),
+                     join({"display: ", hz, ", measured"}), join({"display: ", hz})});
   else if (display.waits)
-    lines.push_back(join({"display: ", hz, ", ", rate_from,
-                          " until enough presents that wait for the refresh have measured it"}));
+    lines.push_back({join({"display: ", hz, ", ", rate_from,
+                           " until enough presents that wait for the refresh have measured it"}),
+                     join({"display: ", hz, ", not measured yet"}), join({"display: ", hz})});
   else
-    lines.push_back(join({"display: ", hz, ", ", rate_from,
-                          "; presents do not wait for the refresh, so the window keeps to that rate itself"}));
+    lines.push_back({join({"display: ", hz, ", ", rate_from,
+                           "; presents do not wait for the refresh, so the window keeps to that rate itself"}),
+                     join({"display: ", hz, ", not waited for"}), join({"display: ", hz})});
 
   const int multiple = whole_multiple(display.hz, 70);
   const std::string times = std::to_string(multiple);
+  const std::string sync = join({"sync: ", sync_mode_name(mode)});
   if (mode == SyncMode::free)
-    lines.push_back("sync: free: each period presented when it is due, without waiting for a refresh");
+    lines.push_back({"sync: free: each period presented when it is due, without waiting for a refresh",
+                     "sync: free: each period when due", "sync: free"});
   else if (multiple > 0)
-    lines.push_back(join({"sync: ", sync_mode_name(mode), ": ", hz, " is ", times, " x 70 Hz: every period for ", times,
-                          " ", refreshes_word(multiple), " at 1x (", n(display.corrections),
-                          " corrections: a refresh repeated or left out to follow the clocks)"}));
+    lines.push_back({join({sync, ": ", hz, " is ", times, " x 70 Hz: every period for ", times, " ",
+                           refreshes_word(multiple), " at 1x (", n(display.corrections),
+                           " corrections: a refresh repeated or left out to follow the clocks)"}),
+                     join({sync, ": ", times, " x 70 Hz, ", times, " ", refreshes_word(multiple), " a period"}),
+                     join({sync, ", ", times, " a period"})});
   else
-    lines.push_back(join({"sync: ", sync_mode_name(mode), ": ", hz, " is no whole multiple of 70 Hz (within 0.5 %): ",
-                          mode == SyncMode::even ? "the period due at each refresh, exact"
-                                                 : "each refresh mixes the periods within it in linear light, by "
-                                                   "the time each covers"}));
-  std::string histogram;
-  for (std::size_t k = 0; k < PresentationReport::buckets; ++k)
-    histogram += join({k == 0 ? "" : ", ", std::to_string(k), k + 1 == PresentationReport::buckets ? "+" : "", ": ",
-                       n(s.histogram[k])});
-  lines.push_back(join({"refreshes per period (", n(s.pictures), " periods due while playing, on screen for ",
-                        n(s.refreshes), " refreshes in all, ", n(s.presents), " presents",
-                        s.mixed > 0 ? join({", ", n(s.mixed), " refreshes mixing periods"}) : std::string(), "): ",
-                        histogram}));
+    lines.push_back({join({sync, ": ", hz, " is no whole multiple of 70 Hz (within 0.5 %): ",
+                           mode == SyncMode::even ? "the period due at each refresh, exact"
+                                                  : "each refresh mixes the periods within it in linear light, by "
+                                                    "the time each covers"}),
+                     join({sync, ": no multiple of 70 Hz, ",
+                           mode == SyncMode::even ? "the period due" : "periods mixed"}),
+                     join({sync, mode == SyncMode::even ? ", exact" : ", mixed"})});
+  std::string histogram, compact;
+  for (std::size_t k = 0; k < PresentationReport::buckets; ++k) {
+    const std::string bucket = std::to_string(k) + (k + 1 == PresentationReport::buckets ? "+" : "");
+    histogram += join({k == 0 ? "" : ", ", bucket, ": ", n(s.histogram[k])});
+    compact += join({" ", bucket, ":", n(s.histogram[k])});
+  }
+  lines.push_back({join({"refreshes per period (", n(s.pictures), " periods due while playing, on screen for ",
+                         n(s.refreshes), " refreshes in all, ", n(s.presents), " presents",
+                         s.mixed > 0 ? join({", ", n(s.mixed), " refreshes mixing periods"}) : std::string(), "): ",
+                         histogram}),
+                   join({"refreshes per period: ", histogram}), join({"per period:", compact})});
   const double seconds = s.play_seconds > 0 ? s.play_seconds : 0;
   const auto per_second = [&](std::uint64_t count) {
     return fixed(seconds > 0 ? static_cast<double>(count) / seconds : 0.0, 1);
   };
-  lines.push_back(join({"periods never shown: ", n(s.never_shown), " (", per_second(s.never_shown),
-                        " a second); uneven steps: ", n(s.uneven), " (", per_second(s.uneven),
-                        " a second: periods on screen for other than ", std::to_string(s.usual), " ",
-                        refreshes_word(s.usual), ") over ", fixed(seconds, 1), " s of play"}));
-  if (mode == SyncMode::free && !s.lateness_ns.empty())
-    lines.push_back(join({"presented after each period's deadline: median ",
-                          fixed(static_cast<double>(s.lateness_ns[s.lateness_ns.size() / 2]) * 1e-6, 3),
-                          " ms, worst ", fixed(static_cast<double>(s.lateness_ns.back()) * 1e-6, 3), " ms (",
-                          n(s.lateness_ns.size()), " periods)"}));
+  lines.push_back({join({"periods never shown: ", n(s.never_shown), " (", per_second(s.never_shown),
+                         " a second); uneven steps: ", n(s.uneven), " (", per_second(s.uneven),
+                         " a second: periods on screen for other than ", std::to_string(s.usual), " ",
+                         refreshes_word(s.usual), ") over ", fixed(seconds, 1), " s of play"}),
+                   join({"never shown: ", n(s.never_shown), " (", per_second(s.never_shown), " a second), uneven: ",
+                         n(s.uneven), " (", per_second(s.uneven), " a second)"}),
+                   join({"never shown ", per_second(s.never_shown), "/s, uneven ", per_second(s.uneven), "/s"})});
+  if (mode == SyncMode::free && !s.lateness_ns.empty()) {
+    const std::string median = fixed(static_cast<double>(s.lateness_ns[s.lateness_ns.size() / 2]) * 1e-6, 3);
+    const std::string worst = fixed(static_cast<double>(s.lateness_ns.back()) * 1e-6, 3);
+    lines.push_back({join({"presented after each period's deadline: median ", median, " ms, worst ", worst, " ms (",
+                           n(s.lateness_ns.size()), " periods)"}),
+                     join({"late: median ", median, " ms, worst ", worst, " ms"})});
+  }
+  return lines;
+}
+
+std::vector<std::string> presentation_lines(SyncMode mode, const DisplayFinding& display,
+                                            const PresentationReport::Summary& summary) {
+  std::vector<std::string> lines;
+  for (std::vector<std::string>& forms : presentation_forms(mode, display, summary)) lines.push_back(std::move(forms.front()));
   return lines;
 }
 

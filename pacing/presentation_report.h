@@ -90,5 +90,10 @@ struct DisplayFinding {
 // the presents against the deadlines; one line each.
 std::vector<std::string> presentation_lines(SyncMode mode, const DisplayFinding& display,
                                             const PresentationReport::Summary& summary);
+// The same, each line with shorter forms after it, for a box of text that
+// may not have room for the whole (the page's information box: the forms
+// as player/text_fitting.h takes them, longest first).
+std::vector<std::vector<std::string>> presentation_forms(SyncMode mode, const DisplayFinding& display,
+                                                         const PresentationReport::Summary& summary);
 
 }  // namespace retrace

@@ -168,7 +168,7 @@ struct Explorer {
   retrace::SourceId scripts = 0;  // command files handed in so far
   Save saving;                    // the screenshot request taken last
   Clock::time_point last_run{};   // when the session last ran
-  std::vector<std::string> display_lines;  // the info box's report of the display
+  std::vector<retrace::TextForms> display_lines;  // the info box's report of the display
   double display_lines_at = 0;
   std::string text;  // the last string handed out
 
@@ -209,11 +209,11 @@ Clock::time_point page_clock() { return at_ms(emscripten_get_now()); }
 // What the display showed (the screen's report, as --stats gives it), for
 // the info box: made again at most once a second, since its figures change
 // with every refresh and the box is drawn again whenever they do.
-const std::vector<std::string>& display_lines() {
+const std::vector<retrace::TextForms>& display_lines() {
   Explorer& e = *explorer;
   const double now = emscripten_get_now();
   if (e.display_lines.empty() || now - e.display_lines_at >= 1000) {
-    e.display_lines = retrace::page_screen().report_lines(std::llround(now * 1e6));
+    e.display_lines = retrace::page_screen().report(std::llround(now * 1e6));
     e.display_lines_at = now;
   }
   return e.display_lines;
@@ -224,7 +224,7 @@ retrace::OverlayContent page_content(const retrace::PlayerState& state) {
   const retrace::PageRoles roles = explorer->front.pages ? session().engine().pages().roles : retrace::PageRoles{};
   retrace::OverlayContent content = retrace::overlay_content(state, picture.frame, roles);
   if (!content.info.empty())
-    for (const std::string& line : display_lines()) content.info.push_back({line});
+    for (const retrace::TextForms& forms : display_lines()) content.info.push_back(forms);
   return content;
 }
 
@@ -420,7 +420,7 @@ EMSCRIPTEN_KEEPALIVE const char* explore_state() {
   j += ",\"info_lines\":[";
   std::vector<std::string> lines = retrace::info_lines(s, picture.frame);
   if (s.info)
-    for (const std::string& line : display_lines()) lines.push_back(line);
+    for (const retrace::TextForms& forms : display_lines()) lines.push_back(forms.front());
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i) j += ',';
     json_string(j, lines[i]);

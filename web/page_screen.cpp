@@ -88,7 +88,7 @@ void PageScreen::make_picture(const RefreshPlan& plan) {
   }
 }
 
-std::vector<std::string> PageScreen::report_lines(std::int64_t now_ns) const {
+std::vector<std::vector<std::string>> PageScreen::report(std::int64_t now_ns) const {
   // How far into the timeline the display got: the refresh presented last
   // and those it stayed on screen for since.
   PresentationReport report = report_;
@@ -104,7 +104,7 @@ std::vector<std::string> PageScreen::report_lines(std::int64_t now_ns) const {
   display.samples = meter_.samples();
   display.waits = meter_.waits();
   display.corrections = policy_.corrections;
-  return presentation_lines(mode_, display, report.summary());
+  return presentation_forms(mode_, display, report.summary());
 }
 
 std::string plan_json(const RefreshPlan& plan) {

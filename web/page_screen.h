@@ -55,8 +55,8 @@ class PageScreen {
   bool has_picture() const { return shown_.count > 0; }
 
   // The report as --stats gives it, up to `now_ns` (the report itself goes
-  // on), one line each.
-  std::vector<std::string> report_lines(std::int64_t now_ns) const;
+  // on): one line each, with its shorter forms (presentation_forms).
+  std::vector<std::vector<std::string>> report(std::int64_t now_ns) const;
   const RefreshMeter& meter() const { return meter_; }
 
  private:

@@ -71,9 +71,9 @@ EMSCRIPTEN_KEEPALIVE double screen_hz() { return retrace::page_screen().meter().
 // What the display showed, as --stats reports it: JSON, one string a line.
 EMSCRIPTEN_KEEPALIVE const char* screen_report(double now) {
   std::string j = "[";
-  for (const std::string& line : retrace::page_screen().report_lines(ns_of_ms(now))) {
+  for (const std::vector<std::string>& forms : retrace::page_screen().report(ns_of_ms(now))) {
     if (j.size() > 1) j += ',';
-    retrace::append_json_string(j, line);
+    retrace::append_json_string(j, forms.front());
   }
   return hand_out(j + "]");
 }
