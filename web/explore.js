@@ -122,7 +122,7 @@
 
   // The presentation policies as the menu names them: [name, what it does].
   const sync_items = {
-    even: 'every period for as many refreshes where the display allows, else the period due',
+    even: 'every period for the same number of refreshes at a multiple of 70 Hz, else the period due',
     blend: 'periods mixed by the time each covers where the display is no multiple of 70 Hz',
     free: 'each period drawn when it is due, for adaptive-sync displays',
   };

@@ -87,7 +87,8 @@
     hz: 0,
     // With ?journal: the screen's inputs while watching and its choices, one
     // line each, for a native run of the same (tests/tools/replay_presents.cpp).
-    journal: params.has('journal') ? [] : null,    key: null,         // the first key press or click of this play: { period, time }
+    journal: params.has('journal') ? [] : null,
+    key: null,         // the first key press or click of this play: { period, time }
     longest: { work: 0, period: -1 },  // the period whose work took longest, in ms
     endPeriod: -1,     // the show's last period
     endTime: 0,

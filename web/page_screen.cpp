@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "looks/linear_blend.h"
 #include "platform/colours.h"
@@ -26,6 +27,7 @@ void PageScreen::restart() {
   policy_ = PolicyState{};
   shown_ = RefreshPlan{};
   presented_ = false;
+  last_begins_ns_ = INT64_MIN;
   rate_ = 70;
 }
 
@@ -52,8 +54,13 @@ bool PageScreen::present(std::int64_t now_ns, bool refresh) {
   const double period = meter_.period_ns();
   const double hz = meter_.hz();
   // What an animation frame draws is shown from the next refresh on; a
-  // present at once from now.
-  const std::int64_t begins = refresh ? now_ns + std::llround(period) : now_ns;
+  // present at once from now. Never before a present made already: a
+  // frame's timestamp is when it began, which can be before a picture an
+  // input made at once (a long task between), and the screen never goes
+  // back to an older picture.
+  const std::int64_t begins =
+      std::max<std::int64_t>(refresh ? now_ns + std::llround(period) : now_ns, last_begins_ns_);
+  last_begins_ns_ = begins;
   // At once, the newest picture due: nothing is drawn ahead of its time.
   const std::int64_t lead = refresh ? refresh_lead_ns(mode_, hz, rate_, true) : 0;
   const RefreshInterval interval{begins - lead, begins - lead + std::llround(period)};

@@ -74,6 +74,7 @@ class PageScreen {
   std::int64_t last_frame_ns_ = 0;
   bool presented_ = false;
   std::int64_t last_present_ns_ = 0;
+  std::int64_t last_begins_ns_ = INT64_MIN;  // where the last present's refresh began
   std::array<std::uint32_t, 64000> rgba_{};
   std::array<std::uint32_t, 256> colours_{};
   std::uint32_t border_ = 0xff000000;

@@ -22,25 +22,44 @@ const period_ms = 1000 / 70;
 // Before the page's own scripts: animation frames at k / hz seconds of the
 // page's clock, each callback given that time as a display's would be, until
 // `window.display.hold` stops them (the frame already due still comes).
+// While watching, a frame waits (in tasks of real time, the page's clock
+// standing still) until the show has begun every period due by its time:
+// the show begins a period in a task of its own once its deadline has
+// passed, which the test's clock may or may not have let run before the
+// frame's timer.
 function simulated_display(hz) {
   const refresh = 1000 / hz;
   let queue = [];
   let scheduled = false;
   let last = 0;
+  const ticks = new MessageChannel();
+  let waiting = null;
+  ticks.port1.onmessage = () => waiting();
   window.display = { hold: false, frames: 0, release() { this.hold = false; schedule(); } };
+  function show_behind(time) {
+    const r = window.retrace;
+    if (!r || !r.running) return false;
+    return r.period < Math.floor(((time - r.t0) * 70) / 1000);
+  }
+  function fire(k, tries) {
+    if (show_behind(k * refresh) && tries < 100_000) {
+      waiting = () => fire(k, tries + 1);
+      ticks.port2.postMessage(0);
+      return;
+    }
+    scheduled = false;
+    last = k;
+    const due = queue;
+    queue = [];
+    window.display.frames += 1;
+    for (const callback of due) callback(k * refresh);
+    schedule();
+  }
   function schedule() {
     if (scheduled || window.display.hold || queue.length === 0) return;
     scheduled = true;
     const k = Math.max(last + 1, Math.floor(performance.now() / refresh) + 1);
-    setTimeout(() => {
-      scheduled = false;
-      last = k;
-      const due = queue;
-      queue = [];
-      window.display.frames += 1;
-      for (const callback of due) callback(k * refresh);
-      schedule();
-    }, Math.ceil(k * refresh - performance.now()));
+    setTimeout(() => fire(k, 0), Math.ceil(k * refresh - performance.now()));
   }
   window.requestAnimationFrame = (callback) => {
     queue.push(callback);
