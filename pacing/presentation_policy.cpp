@@ -186,4 +186,20 @@ RefreshPlan plan_refresh(SyncMode mode, const PeriodTimeline& timeline, const Re
   return single(entry_up_to(timeline, floor_div(state.position, q)), true);
 }
 
+bool same_plan(const RefreshPlan& a, const RefreshPlan& b) {
+  if (a.count != b.count) return false;
+  for (std::size_t k = 0; k < a.count; ++k)
+    if (a.shares[k].entry.id != b.shares[k].entry.id || std::abs(a.shares[k].weight - b.shares[k].weight) > 1e-9)
+      return false;
+  return true;
+}
+
+std::int64_t refresh_lead_ns(SyncMode mode, double refresh_hz, double timeline_rate, bool drawn_ahead) {
+  if (mode == SyncMode::free || timeline_rate <= 0 || refresh_hz <= 0) return 0;
+  const bool locks = rate_lock(refresh_hz, timeline_rate).locked();
+  if (!locks && mode != SyncMode::blend) return 0;
+  const double period = 1e9 / refresh_hz;
+  return std::llround((drawn_ahead ? period : 0) + 1e9 / 70 + (!locks ? period : 0));
+}
+
 }  // namespace retrace

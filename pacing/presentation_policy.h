@@ -115,6 +115,18 @@ struct PolicyState {
 RefreshPlan plan_refresh(SyncMode mode, const PeriodTimeline& timeline, const RefreshInterval& refresh,
                          double refresh_hz, PolicyState& state);
 
+// Whether two plans show the same pictures with the same weights: the
+// picture on screen can stay.
+bool same_plan(const RefreshPlan& a, const RefreshPlan& b);
+
+// How far before a refresh's begin the timeline is read for it, so that
+// every picture it needs has come: nothing while paused or with `free`, or
+// where `even` shows the picture due; otherwise a period for the show's (or
+// the engine's) work, the refresh itself where the picture drawn now is
+// shown at the next (`drawn_ahead`: presents that wait, animation frames),
+// and the refresh's own length where it mixes.
+std::int64_t refresh_lead_ns(SyncMode mode, double refresh_hz, double timeline_rate, bool drawn_ahead);
+
 // The timeline's position at `t_ns`, in entry ids: the id of the entry due
 // then and how far it is through it, as one number. An entry reaches the
 // next one's id as the next one comes due, counted back from it at the

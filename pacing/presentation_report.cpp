@@ -1,7 +1,9 @@
 #include "pacing/presentation_report.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cmath>
+#include <initializer_list>
+#include <string_view>
 
 namespace retrace {
 
@@ -77,10 +79,9 @@ void PresentationReport::settle(const Pending& p) {
 
 void PresentationReport::settle_before(std::uint64_t id) {
   // A picture behind the one on screen is never shown again.
-  while (!pending_.empty() && pending_.front().entry.id < id) {
-    settle(pending_.front());
-    pending_.pop_front();
-  }
+  std::size_t behind = 0;
+  while (behind < pending_.size() && pending_[behind].entry.id < id) settle(pending_[behind++]);
+  pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(behind));
 }
 
 PresentationReport::Summary PresentationReport::summary() const {
@@ -101,73 +102,115 @@ PresentationReport::Summary PresentationReport::summary() const {
 
 namespace {
 
-std::string format(const char* pattern, auto... values) {
-  char line[240];
-  std::snprintf(line, sizeof line, pattern, values...);
+// Numbers formatted by hand: printf would bring its floating-point
+// formatting into the page's program, which shows these lines too.
+std::string fixed(double value, int decimals) {
+  double scale = 1;
+  for (int k = 0; k < decimals; ++k) scale *= 10;
+  const bool negative = value < 0;
+  const auto units = static_cast<std::uint64_t>(std::llround(std::fabs(value) * scale));
+  const auto whole_scale = static_cast<std::uint64_t>(scale);
+  std::string text = (negative && units != 0 ? "-" : "") + std::to_string(units / whole_scale);
+  if (decimals > 0) {
+    std::string fraction = std::to_string(units % whole_scale);
+    text += "." + std::string(static_cast<std::size_t>(decimals) - fraction.size(), '0') + fraction;
+  }
+  return text;
+}
+
+std::string n(std::uint64_t value) { return std::to_string(value); }
+
+// The line of its parts: one string made, few calls (the page's program
+// carries this code too).
+std::string join(std::initializer_list<std::string_view> parts) {
+  std::string line;
+  for (const std::string_view part : parts) line += part;
   return line;
 }
 
-unsigned long long ull(std::uint64_t n) { return static_cast<unsigned long long>(n); }
+const char* refreshes_word(int count) { return count == 1 ? "refresh" : "refreshes"; }
 
 }  // namespace
 
-std::vector<std::string> presentation_lines(SyncMode mode, const DisplayFinding& display,
-                                            const PresentationReport::Summary& s) {
-  std::vector<std::string> lines;
-  const std::string reported = display.reported_hz > 0 ? format("the display reports %.0f Hz", display.reported_hz)
-                                                       : std::string("the display reports no rate");
+std::vector<std::vector<std::string>> presentation_forms(SyncMode mode, const DisplayFinding& display,
+                                                         const PresentationReport::Summary& s) {
+  std::vector<std::vector<std::string>> lines;
+  const std::string reported = display.reported_hz > 0
+                                   ? join({"the display reports ", fixed(display.reported_hz, 0), " Hz"})
+                                   : std::string("the display reports no rate");
+  const std::string hz = fixed(display.hz, 3) + " Hz";
+  const char* rate_from = display.reported_hz > 0 ? "as the display reports it" : "assumed (it reports no rate)";
   if (mode == SyncMode::free)
-    lines.push_back(format("display: %s; presents wait for no refresh", reported.c_str()));
+    lines.push_back({join({"display: ", reported, "; presents wait for no refresh"}), "display: no refresh waited for"});
   else if (display.measured)
-    lines.push_back(format("display: %.3f Hz, measured from %zu presents that wait for the refresh (%s)", display.hz,
-                           display.samples, reported.c_str()));
+    lines.push_back({join({"display: ", hz, ", measured from ", n(display.samples),
+                           " presents that wait for the refresh (", reported, ")"}),
+                     join({"display: ", hz, ", measured"}), join({"display: ", hz})});
+  else if (display.waits)
+    lines.push_back({join({"display: ", hz, ", ", rate_from,
+                           " until enough presents that wait for the refresh have measured it"}),
+                     join({"display: ", hz, ", not measured yet"}), join({"display: ", hz})});
   else
-    lines.push_back(format("display: %.3f Hz, %s; presents do not wait for the refresh, so the window keeps to that "
-                           "rate itself",
-                           display.hz,
-                           display.reported_hz > 0 ? "as the display reports it" : "assumed (it reports no rate)"));
+    lines.push_back({join({"display: ", hz, ", ", rate_from,
+                           "; presents do not wait for the refresh, so the window keeps to that rate itself"}),
+                     join({"display: ", hz, ", not waited for"}), join({"display: ", hz})});
 
   const int multiple = whole_multiple(display.hz, 70);
-  switch (mode) {
-    case SyncMode::free:
-      lines.push_back("sync: free: each period presented when it is due, without waiting for a refresh");
-      break;
-    case SyncMode::even:
-    case SyncMode::blend:
-      if (multiple > 0)
-        lines.push_back(format("sync: %s: %.3f Hz is %d x 70 Hz: every period for %d refresh%s at 1x "
-                               "(%llu corrections: a refresh repeated or left out to follow the clocks)",
-                               sync_mode_name(mode), display.hz, multiple, multiple, multiple == 1 ? "" : "es",
-                               ull(display.corrections)));
-      else if (mode == SyncMode::even)
-        lines.push_back(format("sync: even: %.3f Hz is no whole multiple of 70 Hz (within 0.5 %%): the period due "
-                               "at each refresh, exact",
-                               display.hz));
-      else
-        lines.push_back(format("sync: blend: %.3f Hz is no whole multiple of 70 Hz (within 0.5 %%): each refresh "
-                               "mixes the periods within it in linear light, by the time each covers",
-                               display.hz));
-      break;
+  const std::string times = std::to_string(multiple);
+  const std::string sync = join({"sync: ", sync_mode_name(mode)});
+  if (mode == SyncMode::free)
+    lines.push_back({"sync: free: each period presented when it is due, without waiting for a refresh",
+                     "sync: free: each period when due", "sync: free"});
+  else if (multiple > 0)
+    lines.push_back({join({sync, ": ", hz, " is ", times, " x 70 Hz: every period for ", times, " ",
+                           refreshes_word(multiple), " at 1x (", n(display.corrections),
+                           " corrections: a refresh repeated or left out to follow the clocks)"}),
+                     join({sync, ": ", times, " x 70 Hz, ", times, " ", refreshes_word(multiple), " a period"}),
+                     join({sync, ", ", times, " a period"})});
+  else
+    lines.push_back({join({sync, ": ", hz, " is no whole multiple of 70 Hz (within 0.5 %): ",
+                           mode == SyncMode::even ? "the period due at each refresh, exact"
+                                                  : "each refresh mixes the periods within it in linear light, by "
+                                                    "the time each covers"}),
+                     join({sync, ": no multiple of 70 Hz, ",
+                           mode == SyncMode::even ? "the period due" : "periods mixed"}),
+                     join({sync, mode == SyncMode::even ? ", exact" : ", mixed"})});
+  std::string histogram, compact;
+  for (std::size_t k = 0; k < PresentationReport::buckets; ++k) {
+    const std::string bucket = std::to_string(k) + (k + 1 == PresentationReport::buckets ? "+" : "");
+    histogram += join({k == 0 ? "" : ", ", bucket, ": ", n(s.histogram[k])});
+    compact += join({" ", bucket, ":", n(s.histogram[k])});
   }
-  std::string histogram;
-  for (std::size_t k = 0; k < PresentationReport::buckets; ++k)
-    histogram += format("%s%zu%s: %llu", k == 0 ? "" : ", ", k, k + 1 == PresentationReport::buckets ? "+" : "",
-                        ull(s.histogram[k]));
-  lines.push_back(format("refreshes per period (%llu periods due while playing, on screen for %llu refreshes in all, "
-                         "%llu presents%s): %s",
-                         ull(s.pictures), ull(s.refreshes), ull(s.presents),
-                         s.mixed > 0 ? format(", %llu refreshes mixing periods", ull(s.mixed)).c_str() : "",
-                         histogram.c_str()));
+  lines.push_back({join({"refreshes per period (", n(s.pictures), " periods due while playing, on screen for ",
+                         n(s.refreshes), " refreshes in all, ", n(s.presents), " presents",
+                         s.mixed > 0 ? join({", ", n(s.mixed), " refreshes mixing periods"}) : std::string(), "): ",
+                         histogram}),
+                   join({"refreshes per period: ", histogram}), join({"per period:", compact})});
   const double seconds = s.play_seconds > 0 ? s.play_seconds : 0;
-  const auto per_second = [&](std::uint64_t n) { return seconds > 0 ? static_cast<double>(n) / seconds : 0.0; };
-  lines.push_back(format("periods never shown: %llu (%.1f a second); uneven steps: %llu (%.1f a second: periods on "
-                         "screen for other than %d refresh%s) over %.1f s of play",
-                         ull(s.never_shown), per_second(s.never_shown), ull(s.uneven), per_second(s.uneven),
-                         s.usual, s.usual == 1 ? "" : "es", seconds));
-  if (mode == SyncMode::free && !s.lateness_ns.empty())
-    lines.push_back(format("presented after each period's deadline: median %.3f ms, worst %.3f ms (%zu periods)",
-                           static_cast<double>(s.lateness_ns[s.lateness_ns.size() / 2]) * 1e-6,
-                           static_cast<double>(s.lateness_ns.back()) * 1e-6, s.lateness_ns.size()));
+  const auto per_second = [&](std::uint64_t count) {
+    return fixed(seconds > 0 ? static_cast<double>(count) / seconds : 0.0, 1);
+  };
+  lines.push_back({join({"periods never shown: ", n(s.never_shown), " (", per_second(s.never_shown),
+                         " a second); uneven steps: ", n(s.uneven), " (", per_second(s.uneven),
+                         " a second: periods on screen for other than ", std::to_string(s.usual), " ",
+                         refreshes_word(s.usual), ") over ", fixed(seconds, 1), " s of play"}),
+                   join({"never shown: ", n(s.never_shown), " (", per_second(s.never_shown), " a second), uneven: ",
+                         n(s.uneven), " (", per_second(s.uneven), " a second)"}),
+                   join({"never shown ", per_second(s.never_shown), "/s, uneven ", per_second(s.uneven), "/s"})});
+  if (mode == SyncMode::free && !s.lateness_ns.empty()) {
+    const std::string median = fixed(static_cast<double>(s.lateness_ns[s.lateness_ns.size() / 2]) * 1e-6, 3);
+    const std::string worst = fixed(static_cast<double>(s.lateness_ns.back()) * 1e-6, 3);
+    lines.push_back({join({"presented after each period's deadline: median ", median, " ms, worst ", worst, " ms (",
+                           n(s.lateness_ns.size()), " periods)"}),
+                     join({"late: median ", median, " ms, worst ", worst, " ms"})});
+  }
+  return lines;
+}
+
+std::vector<std::string> presentation_lines(SyncMode mode, const DisplayFinding& display,
+                                            const PresentationReport::Summary& summary) {
+  std::vector<std::string> lines;
+  for (std::vector<std::string>& forms : presentation_forms(mode, display, summary)) lines.push_back(std::move(forms.front()));
   return lines;
 }
 

@@ -10,7 +10,6 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -63,7 +62,7 @@ class PresentationReport {
   void credit(std::int64_t refreshes);
   void settle_before(std::uint64_t id);
 
-  std::deque<Pending> pending_;  // handed in, and not yet behind the picture on screen
+  std::vector<Pending> pending_;  // handed in, and not yet behind the picture on screen, oldest first
   bool have_entry_ = false;
   TimelineEntry last_entry_;
   RefreshPlan on_screen_;  // count 0: nothing yet
@@ -91,5 +90,10 @@ struct DisplayFinding {
 // the presents against the deadlines; one line each.
 std::vector<std::string> presentation_lines(SyncMode mode, const DisplayFinding& display,
                                             const PresentationReport::Summary& summary);
+// The same, each line with shorter forms after it, for a box of text that
+// may not have room for the whole (the page's information box: the forms
+// as player/text_fitting.h takes them, longest first).
+std::vector<std::vector<std::string>> presentation_forms(SyncMode mode, const DisplayFinding& display,
+                                                         const PresentationReport::Summary& summary);
 
 }  // namespace retrace

@@ -34,10 +34,10 @@ void RefreshMeter::presented(std::int64_t done_ns, bool consecutive) {
   }
   if (!checked_) {
     if (!consecutive) return;
-    intervals_.push_back(static_cast<double>(since));
+    intervals_.push_back(since);
     if (intervals_.size() < checked_after) return;
     std::sort(intervals_.begin(), intervals_.end());
-    const double median = intervals_[intervals_.size() / 2];
+    const auto median = static_cast<double>(intervals_[intervals_.size() / 2]);
     // Presents that come back far sooner than a refresh did not wait for
     // one (a driver that ignores the swap interval); the meter keeps time
     // itself then. Without a reported rate, faster than 250 Hz.

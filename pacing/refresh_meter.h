@@ -61,7 +61,7 @@ class RefreshMeter {
   double period_ns_ = 1e9 / assumed_hz;
   std::int64_t origin_ns_ = 0;
   std::vector<Sample> samples_;   // oldest first
-  std::vector<double> intervals_;  // the first consecutive ones, until checked
+  std::vector<std::int64_t> intervals_;  // the first consecutive ones, until checked (whole nanoseconds)
   std::int64_t last_done_ns_ = 0;
   bool have_last_ = false;
 };

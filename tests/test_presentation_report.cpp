@@ -137,5 +137,64 @@ TEST(PresentationReport, PausedPicturesAreNotCounted) {
   EXPECT_EQ(report.summary().pictures, 0u);
 }
 
+// The lines with their shorter forms, for a box of text: each form shorter
+// than the one before, and the shortest still with the figures that matter
+// (the rate, the histogram's counts, the never shown and uneven steps a
+// second as the whole line gives them). 60 Hz under each policy, 140 Hz
+// under even, free with its deadlines.
+TEST(PresentationReport, EachLineHasShorterFormsThatKeepItsFigures) {
+  struct Case {
+    SyncMode mode;
+    double hz;
+  };
+  for (const Case& c : {Case{SyncMode::even, 60}, Case{SyncMode::blend, 60}, Case{SyncMode::even, 140},
+                        Case{SyncMode::free, 60}}) {
+    PresentationReport::Summary s = watch(c.mode, c.hz, 4);
+    s.lateness_ns = {100'000, 200'000};
+    DisplayFinding display;
+    display.hz = c.hz;
+    display.measured = true;
+    display.waits = true;
+    display.samples = 100;
+    const auto forms = presentation_forms(c.mode, display, s);
+    const auto lines = presentation_lines(c.mode, display, s);
+    ASSERT_EQ(forms.size(), lines.size());
+    std::string what = sync_mode_name(c.mode);
+    what += " at " + std::to_string(c.hz);
+    for (std::size_t k = 0; k < forms.size(); ++k) {
+      ASSERT_GE(forms[k].size(), 2u) << what << ": " << lines[k];
+      EXPECT_EQ(forms[k].front(), lines[k]) << what;
+      for (std::size_t f = 1; f < forms[k].size(); ++f)
+        EXPECT_LT(forms[k][f].size(), forms[k][f - 1].size()) << what << ": " << forms[k][f];
+    }
+    if (c.mode != SyncMode::free) {
+      std::string rate = "display: ";
+      rate += c.hz == 60 ? "60.000 Hz" : "140.000 Hz";
+      EXPECT_EQ(forms[0].back(), rate) << what;
+    }
+    std::string histogram = "per period:";
+    for (std::size_t b = 0; b < PresentationReport::buckets; ++b) {
+      histogram += ' ';
+      histogram += std::to_string(b);
+      if (b + 1 == PresentationReport::buckets) histogram += '+';
+      histogram += ':';
+      histogram += std::to_string(s.histogram[b]);
+    }
+    EXPECT_EQ(forms[2].back(), histogram) << what;
+    // "periods never shown: N (X a second); uneven steps: M (Y a second: ..."
+    const std::string& whole = lines[3];
+    const auto figure = [&](const char* after) {
+      const std::size_t from = whole.find('(', whole.find(after)) + 1;
+      return whole.substr(from, whole.find(' ', from) - from);
+    };
+    std::string shortest = "never shown ";
+    shortest += figure("never shown: ");
+    shortest += "/s, uneven ";
+    shortest += figure("uneven steps: ");
+    shortest += "/s";
+    EXPECT_EQ(forms[3].back(), shortest) << what << ": " << whole;
+  }
+}
+
 }  // namespace
 }  // namespace retrace

@@ -5,8 +5,9 @@
 // key's name, the mouse, a command file's text) with the time they came, in
 // milliseconds on the page's clock, and calls explore_run at each animation
 // frame and when explore_next_wake says; it reads what the session presented
-// (the period's picture as RGBA, one state as a small JSON string, the
-// player's overlay as pieces of RGBA at device pixels). What only the page
+// (one state as a small JSON string, the player's overlay as pieces of RGBA
+// at device pixels). Each picture the session makes goes to the page's
+// screen (web/page_screen.h), which chooses what each animation frame shows. What only the page
 // can do (downloads, fullscreen, the look) comes out as requests, whose
 // outcome the page reports back so that the message is the player's. Every
 // call returns at once: nothing here waits for a retrace, so none of it is
@@ -15,6 +16,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -35,6 +37,7 @@
 #include "session/explore_session.h"
 #include "session/json.h"
 #include "text/utf8.h"
+#include "web/page_screen.h"
 
 namespace {
 
@@ -113,7 +116,17 @@ struct PageFrontEnd : retrace::SessionFrontEnd {
     changed = true;
     pages = p.pages != nullptr;
     state = p.state;
+    // Every picture made goes to the screen with its place on the
+    // timeline; each animation frame shows what the policy chooses of them.
+    retrace::PageScreen& screen = retrace::page_screen();
+    if (p.new_picture && p.picture != nullptr) {
+      const auto due = std::chrono::duration_cast<std::chrono::nanoseconds>(p.due.time_since_epoch()).count();
+      screen.add(retrace::TimelineEntry{++pictures, p.picture->period, due, p.by_clock}, p.picture->pixels.data(),
+                 p.picture->dac.data());
+    }
+    screen.set_rate(p.rate);
   }
+  std::uint64_t pictures = 0;  // made so far
   retrace::SaveOutcome save(const retrace::PeriodPicture& picture, const std::string& file, bool replace) override {
     // A name saved already is saved again only when asked, as natively; the
     // browser itself never replaces a file but names a new one.
@@ -147,8 +160,6 @@ struct Explorer {
   std::optional<retrace::ExploreSession> session;  // made by explore_open, once a keyframe has had its chance
   PageFrontEnd front;
   std::vector<std::uint8_t> state;  // a kept state on its way in or out
-  std::array<std::uint32_t, retrace::picture_size> rgba{};
-  std::array<std::uint32_t, retrace::colour_entries> colours{};  // the picture's colour table as RGBA words
 
   retrace::OverlayLayout layout;
   std::vector<retrace::OverlayPiece> drawn;
@@ -156,12 +167,19 @@ struct Explorer {
   std::string hover;  // what the mouse is over in the inspector
   retrace::SourceId scripts = 0;  // command files handed in so far
   Save saving;                    // the screenshot request taken last
+  Clock::time_point last_run{};   // when the session last ran
+  std::vector<retrace::TextForms> display_lines;  // the info box's report of the display
+  double display_lines_at = 0;
   std::string text;  // the last string handed out
 
   const retrace::SeekEngine& the_engine() const { return session ? session->engine() : *engine; }
 };
 
 std::unique_ptr<Explorer> explorer;
+
+// The most pictures made in one run to catch up: as many as the screen
+// keeps (pacing/picture_history.h).
+constexpr int max_catch_up = static_cast<int>(retrace::PictureHistory::capacity);
 
 // The engine comes first, without the session: a link's keyframe goes into
 // it before the first picture is asked for.
@@ -177,14 +195,37 @@ const char* hand_out(std::string text) {
 
 retrace::ExploreSession& session() { return *explorer->session; }
 
+// The session as an input at `now` finds it: nothing due before the input
+// is made after it, once it has acted.
+retrace::ExploreSession& session_at(double now) {
+  explorer->last_run = std::max(explorer->last_run, at_ms(now));
+  return *explorer->session;
+}
+
 // The page's clock, for the session's figures: the same milliseconds as
 // the times the page hands in.
 Clock::time_point page_clock() { return at_ms(emscripten_get_now()); }
 
+// What the display showed (the screen's report, as --stats gives it), for
+// the info box: made again at most once a second, since its figures change
+// with every refresh and the box is drawn again whenever they do.
+const std::vector<retrace::TextForms>& display_lines() {
+  Explorer& e = *explorer;
+  const double now = emscripten_get_now();
+  if (e.display_lines.empty() || now - e.display_lines_at >= 1000) {
+    e.display_lines = retrace::page_screen().report(std::llround(now * 1e6));
+    e.display_lines_at = now;
+  }
+  return e.display_lines;
+}
+
 retrace::OverlayContent page_content(const retrace::PlayerState& state) {
   const retrace::PeriodPicture& picture = session().engine().picture();
   const retrace::PageRoles roles = explorer->front.pages ? session().engine().pages().roles : retrace::PageRoles{};
-  return retrace::overlay_content(state, picture.frame, roles);
+  retrace::OverlayContent content = retrace::overlay_content(state, picture.frame, roles);
+  if (!content.info.empty())
+    for (const retrace::TextForms& forms : display_lines()) content.info.push_back(forms);
+  return content;
 }
 
 }  // namespace
@@ -233,7 +274,9 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t explore_open(std::uint32_t start, bool paused
                         : retrace::Look::sharp;
     settings.clock = &page_clock;
     settings.quits = false;  // a tab is the user's to close
+    retrace::page_screen().restart();
     e.session.emplace(std::move(e.engine), settings, e.front, at_ms(now));
+    e.last_run = at_ms(now);
   }
   return session().engine().last_period();
 }
@@ -255,7 +298,7 @@ EMSCRIPTEN_KEEPALIVE int explore_bar_height(int width, int height, int unit) {
 
 // A command line of a page control; false for a bad one (its error is the
 // player's message).
-EMSCRIPTEN_KEEPALIVE bool explore_command(const char* line, double now) { return session().execute(line, at_ms(now)); }
+EMSCRIPTEN_KEEPALIVE bool explore_command(const char* line, double now) { return session_at(now).execute(line, at_ms(now)); }
 
 // A key as KeyboardEvent.key gives it: a character typed, or a key's name.
 // `modifiers`: 1 Shift, 2 Ctrl, 4 Alt, 8 Meta (AltGr is not one: it types).
@@ -277,12 +320,12 @@ EMSCRIPTEN_KEEPALIVE bool explore_key(const char* name, int modifiers, bool repe
   key.alt = (modifiers & 4) != 0;
   key.meta = (modifiers & 8) != 0;
   key.repeat = repeat;
-  return session().press(key, at_ms(now));
+  return session_at(now).press(key, at_ms(now));
 }
 
 // The mouse in device pixels: 0 moved, 1 pressed, 2 released, 3 left the page.
 EMSCRIPTEN_KEEPALIVE void explore_mouse(int what, int x, int y, double now) {
-  retrace::ExploreSession& s = session();
+  retrace::ExploreSession& s = session_at(now);
   switch (what) {
     case 0: s.mouse_move(x, y, at_ms(now)); break;
     case 1: s.mouse_down(x, y, at_ms(now)); break;
@@ -293,16 +336,30 @@ EMSCRIPTEN_KEEPALIVE void explore_mouse(int what, int x, int y, double now) {
 
 // Wheel notches, positive away from the user; false when the browser keeps it.
 EMSCRIPTEN_KEEPALIVE bool explore_wheel(int notches, bool ctrl_or_meta, double now) {
-  return session().wheel(notches, ctrl_or_meta, at_ms(now));
+  return session_at(now).wheel(notches, ctrl_or_meta, at_ms(now));
 }
 
 // Runs the session at `now`: the script lines due, the picture due. Returns
-// what changed since the last run: 1 a new picture (explore_picture), 2 what
+// what changed since the last run: 1 a new picture (on the screen: web/screen_exports.cpp), 2 what
 // is over it (explore_state, explore_overlay); the requests wait at
 // explore_request.
 EMSCRIPTEN_KEEPALIVE int explore_run(double now) {
   PageFrontEnd& f = explorer->front;
-  session().run(at_ms(now));
+  retrace::ExploreSession& s = session();
+  // Each picture due since the last run is made at its own time, as the
+  // native session host makes them, so that the screen has every period to
+  // choose from and mix, not only the one due at the animation frame. After
+  // a long gap (a tab in the background) only the last few.
+  const Clock::time_point until = at_ms(now);
+  Clock::time_point t = explorer->last_run;
+  for (int k = 0; k < max_catch_up && t < until; ++k) {
+    const Clock::time_point wake = s.next_wake(t);
+    if (wake <= t || wake >= until) break;
+    s.run(wake);
+    t = wake;
+  }
+  s.run(until);
+  explorer->last_run = std::max(explorer->last_run, until);
   const int changed = (f.new_picture ? 1 : 0) | (f.changed ? 2 : 0);
   f.new_picture = f.changed = false;
   return changed;
@@ -316,19 +373,6 @@ EMSCRIPTEN_KEEPALIVE double explore_next_wake(double now) {
   if (wake == Clock::time_point::max()) return -1;
   return std::max(0.0, std::chrono::duration<double, std::milli>(wake - at_ms(now)).count());
 }
-
-// The picture presented last as 64,000 RGBA pixels; the colour table's RGBA
-// words are at explore_colours().
-EMSCRIPTEN_KEEPALIVE const std::uint32_t* explore_picture() {
-  const retrace::PeriodPicture& picture = session().engine().picture();
-  auto* words = reinterpret_cast<std::uint8_t*>(explorer->colours.data());
-  retrace::convert_colour_table(picture.dac.data(), retrace::rgba_layout, words);
-  for (int i = 0; i < retrace::picture_size; ++i) explorer->rgba[i] = explorer->colours[picture.pixels[i]];
-  return explorer->rgba.data();
-}
-
-EMSCRIPTEN_KEEPALIVE std::uint32_t explore_period() { return session().engine().picture().period; }
-EMSCRIPTEN_KEEPALIVE const std::uint32_t* explore_colours() { return explorer->colours.data(); }
 
 // The sections, for the scrub bar's marks, titled as everywhere else.
 EMSCRIPTEN_KEEPALIVE std::uint32_t explore_section_count() {
@@ -374,7 +418,9 @@ EMSCRIPTEN_KEEPALIVE const char* explore_state() {
   j += ",\"section\":";
   json_string(j, retrace::section_title(retrace::section_of(picture.period)));
   j += ",\"info_lines\":[";
-  const std::vector<std::string> lines = retrace::info_lines(s, picture.frame);
+  std::vector<std::string> lines = retrace::info_lines(s, picture.frame);
+  if (s.info)
+    for (const retrace::TextForms& forms : display_lines()) lines.push_back(forms.front());
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i) j += ',';
     json_string(j, lines[i]);
@@ -512,14 +558,15 @@ EMSCRIPTEN_KEEPALIVE const char* explore_request() {
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* explore_save_indices() { return explorer->saving.indices.data(); }
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* explore_save_colours() { return explorer->saving.colours.data(); }
 
-EMSCRIPTEN_KEEPALIVE void explore_saved(const char* name, double now) { session().saved(name, at_ms(now)); }
-EMSCRIPTEN_KEEPALIVE void explore_not_saved(const char* reason, double now) { session().not_saved(reason, at_ms(now)); }
+EMSCRIPTEN_KEEPALIVE void explore_saved(const char* name, double now) { session_at(now).saved(name, at_ms(now)); }
+EMSCRIPTEN_KEEPALIVE void explore_not_saved(const char* reason, double now) { session_at(now).not_saved(reason, at_ms(now)); }
 EMSCRIPTEN_KEEPALIVE void explore_fullscreen(bool on) { session().fullscreen_changed(on); }
 
 // A command file's text, run line by line by the session as if typed, each
 // `wait` from when it was due.
 EMSCRIPTEN_KEEPALIVE void explore_script(const char* name, const char* text, double now) {
   Explorer& e = *explorer;
+  session_at(now);
   const retrace::SourceId id = ++e.scripts;
   e.session->open_source(id, name, retrace::SourceKind::script, at_ms(now));
   e.session->feed(id, text, at_ms(now));

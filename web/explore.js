@@ -120,12 +120,35 @@
     ['save', 'Save picture', 's', null], ['help', 'Keys and mouse', '?', 'help'],
   ];
 
+  // The presentation policies as the menu names them: [name, what it does].
+  const sync_items = {
+    even: 'every period for the same number of refreshes at a multiple of 70 Hz, else the period due',
+    blend: 'periods mixed by the time each covers where the display is no multiple of 70 Hz',
+    free: 'each period drawn when it is due, for adaptive-sync displays',
+  };
+
   function make_menu() {
     const menu = document.createElement('div');
     menu.id = 'more-menu';
     menu.hidden = true;
     menu.setAttribute('role', 'menu');
     menu.setAttribute('aria-label', 'More');
+    const add_sync_items = () => {
+      const line = document.createElement('div');
+      line.setAttribute('role', 'separator');
+      menu.append(line);
+      for (const name of page.sync_names) {
+        const item = document.createElement('button');
+        item.type = 'button';
+        item.dataset.sync = name;
+        item.tabIndex = -1;
+        item.setAttribute('role', 'menuitemradio');
+        item.setAttribute('aria-checked', String(name === page.sync));
+        item.title = `Sync ${name}: ${sync_items[name]}`;
+        item.textContent = `Sync: ${name}`;
+        menu.append(item);
+      }
+    };
     for (const [act, name, key, on] of menu_items) {
       const item = document.createElement('button');
       item.type = 'button';
@@ -137,6 +160,7 @@
       item.textContent = name;
       menu.append(item);
     }
+    add_sync_items();
     return menu;
   }
 
@@ -216,7 +240,6 @@
       this.ratio = 1;
       this.bar_extra = 0;  // device pixels the bar grows by on a touch screen
       this.bar_rows = 1;   // and its rows of controls there
-      this.image = null;
       this.wheel = 0;
       this.bar_hover = false;
       this.where_fit = '';   // what the position's form was chosen for
@@ -224,6 +247,8 @@
       this.bar_top = '';
       this.scrubbing = false;
       this.menu_open = false;
+      this.asked = null;       // when the input came whose seek has yet to be drawn
+      this.free_timer = 0;
 
       // What the tests read: where the player is and what it shows, with
       // the boxes of the overlay and of the page's elements in CSS pixels.
@@ -240,7 +265,7 @@
 
       this.build();
       this.sync(null);
-      requestAnimationFrame(() => this.tick());
+      requestAnimationFrame((t) => this.tick(t));
       soon(() => this.run_ahead());
     }
 
@@ -311,11 +336,16 @@
       // A choice from the menu runs the player's command and closes it; from
       // the keyboard the focus goes back to the More button.
       this.menu.addEventListener('click', (event) => {
-        const item = event.target.closest('button[data-act]');
+        const item = event.target.closest('button[data-act], button[data-sync]');
         if (!item) return;
         const keyboard = event.detail === 0;
         this.open_menu(false, keyboard);
-        this.input(event, () => this.command(bar_commands[item.dataset.act]));
+        if (item.dataset.sync) {
+          page.set_sync(item.dataset.sync, true);
+          this.input(event, () => {});
+        } else {
+          this.input(event, () => this.command(bar_commands[item.dataset.act]));
+        }
       });
       // The menu's own keys: up and down its items, Escape (and Tab) closes it.
       this.menu.addEventListener('keydown', (event) => {
@@ -477,42 +507,42 @@
       ms.top = `${bar.top >= height ? bar.top - height : Math.min(window.innerHeight - height, bar.bottom)}px`;
     }
 
-    // Makes the picture the session presented the one on the canvas, and
-    // the border follow.
-    show() {
-      const M = this.M;
-      const pointer = M._explore_picture() >>> 0;
-      const heap = M.HEAPU8;
-      if (this.image === null || this.image.data.buffer !== heap.buffer || this.image_pointer !== pointer) {
-        this.image = new ImageData(new Uint8ClampedArray(heap.buffer, pointer, pixels * 4), width, height);
-        this.image_pointer = pointer;
+    // A present of the screen: at an animation frame (`frame`, `time` its
+    // timestamp) or at once; what the policy chose goes on the canvas, the
+    // border following, and a seek asked for is measured once its picture
+    // is drawn.
+    present(time, frame) {
+      if (!page.present(time, frame)) return;
+      this.shown = page.state.drawn;
+      if (this.asked !== null) {
+        performance.measure('seek', { start: this.asked, end: performance.now(), detail: { period: this.shown } });
+        this.asked = null;
       }
-      page.context.putImageData(this.image, 0, 0);
-      if (window.retraceLooks) window.retraceLooks.draw(this.image);  // the picture again, in the chosen look
-      this.shown = M._explore_period() >>> 0;
-      page.set_border(M.HEAPU32[(M._explore_colours() >>> 2) >>> 0]);
-      page.state.drawn = this.shown;
     }
 
     // The page follows the session: it runs what is due (a script's lines,
     // the period's picture), and the picture it presented is shown, its
     // requests carried out, the overlay, the bar and the help brought up to
     // date. `asked`: when the input that may have moved it came (null:
-    // playing moved it), for the seek measure.
-    sync(asked) {
+    // playing moved it), for the seek measure. `frame`: the timestamp of the
+    // animation frame it runs at, whose refresh the screen presents for;
+    // otherwise a new picture shows at once where an input made it, while
+    // paused and with free, and while playing at the next animation frame.
+    sync(asked, frame = null) {
       const M = this.M;
       this.fit_view();
       const was = this.player;
-      const changed = M._explore_run(performance.now());
-      if ((changed & 1) !== 0) {
-        const start = Math.min(asked ?? Infinity, performance.now());
-        this.show();
-        if (asked !== null) performance.measure('seek', { start, end: performance.now(), detail: { period: this.shown } });
-      }
+      const now = performance.now();
+      const changed = M._explore_run(now);
+      if ((changed & 1) !== 0 && asked !== null) this.asked = Math.min(this.asked ?? Infinity, asked, now);
       this.requests();
       this.take_said();
       const s = this.read_state();
       this.player = s;
+      if (frame !== null) this.present(frame, true);
+      const at_once = was === null || asked !== null || !s.playing || page.sync === 'free';
+      if ((changed & 1) !== 0 && at_once) this.present(performance.now(), false);
+      this.follow_free(s, now);
       if (was !== null && (asked !== null && this.shown !== this.state.period || (was.playing && !s.playing))) {
         this.follow_address();
       }
@@ -689,7 +719,8 @@
       this.bar.classList.toggle('awake', s.bar || this.bar_hover || this.scrubbing || this.menu_open);
       if (this.menu_open) this.place_menu();
       for (const item of this.menu.querySelectorAll('[aria-checked]')) {
-        const on = String(!!s[menu_items.find((m) => m[0] === item.dataset.act)[3]]);
+        const on = item.dataset.sync ? String(item.dataset.sync === page.sync)
+          : String(!!s[menu_items.find((m) => m[0] === item.dataset.act)[3]]);
         if (item.getAttribute('aria-checked') !== on) item.setAttribute('aria-checked', on);
       }
 
@@ -726,6 +757,7 @@
       st.roles = s.roles;
       st.hover = s.hover;
       st.look = s.look;
+      st.sync = page.sync;
       st.bar = s.bar;
       st.paused_mark = s.paused_mark;
       const inspector = l.inspector;
@@ -768,10 +800,20 @@
       if (location.hash !== hash) history.replaceState(history.state, '', hash);
     }
 
-    // One animation frame: the player says which period is due.
-    tick() {
-      this.sync(null);
-      requestAnimationFrame(() => this.tick());
+    // One animation frame: the player says which period is due, the
+    // screen which of the periods this refresh shows.
+    tick(timestamp) {
+      this.sync(null, timestamp);
+      page.follow_report(timestamp);
+      requestAnimationFrame((t) => this.tick(t));
+    }
+
+    // With free, each period is drawn when it comes due, animation frame or not.
+    follow_free(s, now) {
+      clearTimeout(this.free_timer);
+      if (page.sync !== 'free' || !s.playing) return;
+      const wait = this.M._explore_next_wake(now);
+      if (wait >= 0) this.free_timer = setTimeout(() => this.sync(null), wait);
     }
 
     // Runs the engine ahead, one short slice per task, until it covers the

@@ -7,6 +7,12 @@ mergeInto(LibraryManager.library, {
       Module['retraceWait'](period >>> 0, wakeUp);
     });
   },
+  browser_pow: function (x, y) {
+    return Math.pow(x, y);
+  },
+  web_period_due: function () {
+    return Module['retraceDue']();
+  },
   web_period_image: function (period, rgba, colours) {
     Module['retraceImage'](period >>> 0, rgba >>> 0, colours >>> 0);
   },

@@ -1,5 +1,6 @@
 // What a link asks for, read strictly: #p=N names display period N in
-// digits only, ?look=NAME one of the looks. What cannot be taken as asked
+// digits only, ?look=NAME one of the looks, ?sync=NAME one of the
+// presentation policies. What cannot be taken as asked
 // gives the nearest thing that can and a note saying so, which the page
 // shows. Pure functions: page, explore mode and the keyframes share them,
 // and the tests run them in Node.js.
@@ -29,18 +30,22 @@
     return { period: asked, note: null };
   }
 
-  // The look a query string asks for: null when it names none (no
-  // 'look='), else { look, note }: the look, or null with a note when the
-  // name is not one of `names`.
-  function look(search, names) {
-    const asked = new URLSearchParams(search).get('look');
+  // What a query string asks for of `key`: null when it names none (no
+  // 'KEY='), else { [key]: name, note }: the name, or null with a note
+  // saying what the choices (`plural`) are when it is not one of `names`.
+  function choice(search, key, names, plural) {
+    const asked = new URLSearchParams(search).get(key);
     if (asked === null) return null;
-    if (names.includes(asked)) return { look: asked, note: null };
-    return { look: null, note: `The link's look "${asked.slice(0, 24)}" was not understood: the looks are ` +
+    if (names.includes(asked)) return { [key]: asked, note: null };
+    return { [key]: null, note: `The link's ${key} "${asked.slice(0, 24)}" was not understood: the ${plural} are ` +
       `${names.join(', ')}.` };
   }
 
-  const link = { period, look };
+  // The look (?look=) and the presentation policy (?sync=) a query string asks for.
+  const look = (search, names) => choice(search, 'look', names, 'looks');
+  const sync = (search, names) => choice(search, 'sync', names, 'choices');
+
+  const link = { period, look, sync };
   if (typeof module === 'object' && module.exports) module.exports = link;
   else root.RetraceLink = link;
 })(this);

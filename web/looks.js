@@ -12,8 +12,8 @@
 // the window's drawing on the processor; ?webgl asks for WebGL 2 in software
 // too, ?canvas2d for the processor always.
 //
-// page.js and explore.js call retraceLooks.draw(image_data) whenever they
-// give #screen a new picture.
+// page.js calls retraceLooks.draw(image_data) whenever it gives #screen a
+// new picture.
 (function () {
   'use strict';
 
@@ -103,12 +103,18 @@
   // moved on to a later period, which is as good), or the canvas's own.
   let pixels = null;
 
-  // `image`: the ImageData that #screen has just been given, to spare
-  // reading it back; without it the canvas is read. Several pictures within
-  // one animation frame are drawn once.
+  // `image`: the ImageData that #screen has just been given, drawn at once:
+  // the page gives one at most at each animation frame, as the presentation
+  // policy chooses it (and with free as each period comes due). Without it
+  // (a new size, a new look) the picture last given, or the canvas's own, is
+  // drawn at the next animation frame, once however often asked.
   let frame_asked = false;
   function draw(image) {
-    if (image !== undefined) pixels = image.data;
+    if (image !== undefined) {
+      pixels = image.data;
+      draw_now();
+      return;
+    }
     if (frame_asked) return;
     frame_asked = true;
     requestAnimationFrame(() => {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "runtime/show.h"
+#include "web/page_screen.h"
 #include "web/web_display.h"
 
 namespace {
@@ -20,6 +21,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE std::uint32_t web_run() {
   auto display = std::make_unique<retrace::WebDisplay>();
   auto show = std::make_unique<retrace::Show>(*display);
   playing = display.get();
+  retrace::page_screen().restart();
   retrace::start_up(*show);
   playing = nullptr;
   return display->period();

@@ -5,16 +5,30 @@
 // colour 0, as a monitor's did. Explore mode (web/explore.js) can take over
 // from watching.
 //
+// Each animation frame shows what the presentation policy, in the program
+// (web/page_screen.h), chooses of the periods that have come: at a refresh
+// rate that is a whole multiple of 70 Hz every period for the same number of
+// refreshes, elsewhere the period due (even) or the periods within the
+// refresh mixed in linear light (blend); with free each period is drawn when
+// it is due. The policy comes from ?sync=even|blend|free, else from the last
+// choice made in explore mode's More menu (kept as the look is), else even.
+//
 // Options (query string):
+//   ?sync=NAME    the presentation policy, as above
 //   ?turbo        the whole show runs as fast as it can (no retrace waits)
 //   ?turbo=N      periods up to N begin without waiting, then real time
 //   ?capture=A,B  keeps the RGBA image of those periods in retrace.captured
 //   ?digests      keeps a digest of every period's image in retrace.digests
+//   ?journal      keeps the screen's inputs and choices in retrace.journal
 //
 // Once visited it works offline (web/service_worker.js); opened from a file,
 // or without its program, it says why it cannot run.
 //
-// window.retrace is the page's state, read by the browser tests.
+// window.retrace is the page's state, read by the browser tests. `drawn` is
+// the period the canvas shows, or where it shows a mix (blend), the period
+// that covers most of the refresh; `mix` then lists the periods mixed with
+// their weights (null for an exact picture). The captures and digests are
+// always each period's exact picture.
 (function () {
   'use strict';
 
@@ -23,6 +37,9 @@
   const image_bytes = width * height * 4;
   const yield_after_ms = 25;  // the longest stretch a fast run keeps the page busy
   const note_ms = 8000;       // how long a note stays, to be read
+  const sync_names = ['even', 'blend', 'free'];  // the policies, by their number in the program
+  const sync_key = 'retrace.sync';
+  const report_ms = 1000;     // how often the report of what the display showed is read again
 
   const params = new URLSearchParams(location.search);
   const turbo_until = !params.has('turbo')
@@ -40,6 +57,18 @@
   const note_list = document.getElementById('note');
   const update_note = document.getElementById('update');
 
+  // The policy: the link's, else the last one chosen, else even. A ?sync=
+  // that names none is said on the screen.
+  const sync_asked = RetraceLink.sync(location.search, sync_names);
+  function stored_sync() {
+    try {
+      return localStorage.getItem(sync_key);
+    } catch {
+      return null;  // storage refused (private windows, policies)
+    }
+  }
+  let sync = [sync_asked && sync_asked.sync, stored_sync()].find((name) => sync_names.includes(name)) || 'even';
+
   const retrace = {
     run: 0,            // plays so far, counting the current one
     running: false,
@@ -49,7 +78,16 @@
     periodTime: 0,     // when it began
     images: 0,         // period images received in this play
     latest: -1,        // the period of the latest image
-    drawn: -1,         // the period whose image the canvas shows
+    drawn: -1,         // the period whose image the canvas shows (the main one of a mix)
+    mix: null,         // a mix on the canvas: [[period, weight], ...]; null for an exact picture
+    get sync() { return sync; },  // the presentation policy
+    // What the display showed, as --stats reports it, one line each (read at
+    // most once a second), and the refresh rate measured.
+    display: [],
+    hz: 0,
+    // With ?journal: the screen's inputs while watching and its choices, one
+    // line each, for a native run of the same (tests/tools/replay_presents.cpp).
+    journal: params.has('journal') ? [] : null,
     key: null,         // the first key press or click of this play: { period, time }
     longest: { work: 0, period: -1 },  // the period whose work took longest, in ms
     endPeriod: -1,     // the show's last period
@@ -62,15 +100,15 @@
       const bytes = this.captured[period];
       return bytes ? to_base64(bytes) : null;
     },
-    // What the canvas shows now: the period and its RGBA in base64.
+    // What the canvas shows now: the period, the mix, and its RGBA in base64.
     canvasImage() {
       const data = context.getImageData(0, 0, width, height).data;
-      return { period: this.drawn, rgba: to_base64(data) };
+      return { period: this.drawn, mix: this.mix, rgba: to_base64(data) };
     },
-    // What the canvas shows now: the period and the digest of its RGBA.
+    // What the canvas shows now: the period, the mix, and the digest of its RGBA.
     canvasDigest() {
       const data = context.getImageData(0, 0, width, height).data;
-      return { period: this.drawn, digest: digest(new Uint8Array(data.buffer)) };
+      return { period: this.drawn, mix: this.mix, digest: digest(new Uint8Array(data.buffer)) };
     },
   };
   window.retrace = retrace;
@@ -110,8 +148,7 @@
   let clock = null;
   let last_yield = 0;
   let pending_keys = 0;
-  let image_pointer = 0;
-  let image_border = 0;   // colour 0 of the latest image, as an RGBA word
+  let period_due = 0;     // when the period under way began: its retrace's deadline
   let waiting = null;     // ends the retrace wait under way at once
   let stopped = null;     // set while a play is being ended for explore mode: resolves when it has
 
@@ -133,6 +170,7 @@
       waiting = null;
       retrace.period = period;
       retrace.periodTime = performance.now();
+      period_due = deadline === null ? retrace.periodTime : deadline;
       const keys = pending_keys;
       pending_keys = 0;
       wake_up(keys);
@@ -140,6 +178,7 @@
     const now = performance.now();
     const work = now - retrace.periodTime;
     if (work > retrace.longest.work) retrace.longest = { work, period: period - 1 };
+    let deadline = null;
     if (period <= turbo_until) {
       clock.rebase(now);  // real time, when it takes over, starts from here
       if (now - last_yield < yield_after_ms) {
@@ -152,7 +191,7 @@
       }
       return;
     }
-    const deadline = clock.next(now);
+    deadline = clock.next(now);
     waiting = begin;
     const check = () => {
       const left = deadline - performance.now();
@@ -163,11 +202,12 @@
     soon(check);
   }
 
-  function period_image(period, pointer, colours) {
+  function period_image(period, pointer) {
     retrace.images += 1;
     retrace.latest = period;
-    image_pointer = pointer;
-    image_border = Module.HEAPU32[colours >>> 2];
+    if (retrace.journal !== null) retrace.journal.push(`a ${period} ${period_due}`);
+    // With free, each period is drawn as it comes due.
+    if (sync === 'free') present(performance.now(), false);
     if (capture.has(period)) {
       retrace.captured[period] = Module.HEAPU8.slice(pointer, pointer + image_bytes);
     }
@@ -176,25 +216,75 @@
     }
   }
 
-  // The show's image buffer lives in the program's memory; the view over it
-  // is rebuilt when the memory grows or a new play brings a new buffer.
+  // A string the program hands out. Not through ccall, which takes a call
+  // made while the show is suspended for one that suspended.
+  const decoder = new TextDecoder();
+  function text_at(pointer) {
+    const heap = Module.HEAPU8;
+    const at = pointer >>> 0;
+    return decoder.decode(heap.subarray(at, heap.indexOf(0, at)));
+  }
+
+  // The screen's picture lives in the program's memory; the view over it is
+  // made again when the memory grows.
   let image_data = null;
-  let image_data_buffer = null;
-  let image_data_pointer = 0;
-  function draw() {
-    if (retrace.running && retrace.latest !== retrace.drawn && image_pointer !== 0) {
-      const heap = Module.HEAPU8;
-      if (image_data === null || image_data_buffer !== heap.buffer || image_data_pointer !== image_pointer) {
-        image_data = new ImageData(new Uint8ClampedArray(heap.buffer, image_pointer, image_bytes), width, height);
-        image_data_buffer = heap.buffer;
-        image_data_pointer = image_pointer;
-      }
-      context.putImageData(image_data, 0, 0);
-      set_border(image_border);
-      retrace.drawn = retrace.latest;
-      if (window.retraceLooks) window.retraceLooks.draw(image_data);  // the picture again, in the chosen look
+  let report_at = -Infinity;
+  function show_screen() {
+    const M = Module;
+    const pointer = M._screen_rgba() >>> 0;
+    if (image_data === null || image_data.data.buffer !== M.HEAPU8.buffer || image_data.data.byteOffset !== pointer) {
+      image_data = new ImageData(new Uint8ClampedArray(M.HEAPU8.buffer, pointer, image_bytes), width, height);
+    }
+    context.putImageData(image_data, 0, 0);
+    set_border(M._screen_border() >>> 0);
+    retrace.drawn = M._screen_period();
+    const plan = JSON.parse(text_at(M._screen_plan()));
+    retrace.mix = plan.length > 1 ? plan.map(([p, w]) => [p, w / 1e9]) : null;
+    if (window.retraceLooks) window.retraceLooks.draw(image_data);  // the picture again, in the chosen look
+  }
+
+  // What the display showed, read again at most once a second.
+  function follow_report(now) {
+    if (now - report_at < report_ms) return;
+    report_at = now;
+    retrace.display = JSON.parse(text_at(Module._screen_report(now)));
+    retrace.hz = Module._screen_hz();
+  }
+
+  // Each animation frame, at its timestamp: the refresh the policy chooses
+  // for (explore mode presents its own).
+  function draw(timestamp) {
+    if (retrace.running) {
+      present(timestamp, true);
+      follow_report(timestamp);
     }
     requestAnimationFrame(draw);
+  }
+
+  // A present of the screen, watching or exploring: at an animation frame
+  // (`frame`, `time` its timestamp) or at once. Returns whether the canvas
+  // took a new picture.
+  function present(time, frame) {
+    const changed = Module._screen_present(time, frame) !== 0;
+    if (retrace.journal !== null) {
+      retrace.journal.push(`${frame ? 'f' : 'n'} ${time}`, `= ${text_at(Module._screen_plan())}`);
+    }
+    if (changed) show_screen();
+    return changed;
+  }
+
+  // The policy chosen: in the program, and kept for the next visit.
+  function set_sync(name, keep) {
+    if (!sync_names.includes(name)) return;
+    sync = name;
+    Module._screen_set_sync(sync_names.indexOf(name));
+    report_at = -Infinity;
+    if (!keep) return;
+    try {
+      localStorage.setItem(sync_key, name);
+    } catch {
+      // not kept; the choice still holds for this visit
+    }
   }
 
   // Any key that would enter the PC's keyboard buffer: the shift and lock
@@ -221,13 +311,13 @@
     retrace.images = 0;
     retrace.latest = -1;
     retrace.drawn = -1;
+    retrace.mix = null;
     retrace.key = null;
     retrace.longest = { work: 0, period: -1 };
     retrace.endPeriod = -1;
     retrace.captured = {};
     retrace.digests = params.has('digests') ? [] : null;
     pending_keys = 0;
-    image_pointer = 0;
     ended_panel.hidden = true;
     canvas.hidden = false;
     context.fillRect(0, 0, width, height);
@@ -303,6 +393,7 @@
   }
 
   if (window.retraceLooks && window.retraceLooks.note) say(window.retraceLooks.note);
+  if (sync_asked && sync_asked.note) say(sync_asked.note);
 
   RetraceExplore.install({
     state: retrace,
@@ -315,6 +406,11 @@
     soon,
     toggle_fullscreen,
     stop_watching,
+    present,
+    follow_report,
+    sync_names,
+    get sync() { return sync; },
+    set_sync,
     show_picture() {
       ended_panel.hidden = true;
       status_line.hidden = true;
@@ -425,11 +521,13 @@
     },
     onRuntimeInitialized() {
       status_line.hidden = true;
+      set_sync(sync, false);
       requestAnimationFrame(draw);
       if (!RetraceExplore.open_if_asked()) play();
       if (!worker_registered) register_after_first_picture();
     },
     retraceWait: wait_retrace,
+    retraceDue: () => period_due,
     retraceImage: period_image,
   };
   if (typeof WebAssembly !== 'object') status_line.textContent = 'This browser cannot run WebAssembly.';

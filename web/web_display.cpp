@@ -2,6 +2,10 @@
 
 #include <emscripten.h>
 
+#include <cmath>
+
+#include "web/page_screen.h"
+
 extern "C" {
 // web/library.js. Suspends the show until the retrace that begins `period`
 // has ended (at once when the page runs fast) and returns the number of key
@@ -10,6 +14,9 @@ int web_wait_retrace(std::uint32_t period);
 // Hands the page one period's image: 64,000 RGBA pixels at `rgba`, and its
 // colour table as 256 RGBA words at `colours` (entry 0 fills the border).
 void web_period_image(std::uint32_t period, const std::uint8_t* rgba, const std::uint32_t* colours);
+// When the period under way began on the page's clock, in milliseconds: the
+// deadline of the retrace wait it began with.
+double web_period_due();
 }
 
 namespace retrace {
@@ -31,6 +38,10 @@ void WebDisplay::period_image(const PeriodImage& image) {
     have_colours_ = true;
   }
   for (std::size_t i = 0; i < rgba_.size(); ++i) rgba_[i] = colours_[image.pixels[i]];
+  // The screen chooses what each refresh shows from every period's exact
+  // picture, each at its place on the 70 Hz grid.
+  page_screen().add(TimelineEntry{image.period, image.period, std::llround(web_period_due() * 1e6), true},
+                    image.pixels, image.dac);
   web_period_image(image.period, rgba(), colours_.data());
 }
 

@@ -3,8 +3,9 @@
 // wait suspends the program (Asyncify) and hands control back to the page,
 // which resumes it at the retrace's deadline on the browser's clock and passes
 // in the key presses that arrived meanwhile. Each period's image is turned
-// into RGBA here and handed to the page, which draws the latest one on every
-// animation frame.
+// into RGBA here and handed to the page (its captures and digests), and to
+// the page's screen (web/page_screen.h), which chooses what each animation
+// frame shows.
 
 #include <array>
 #include <cstdint>

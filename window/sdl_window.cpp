@@ -593,17 +593,6 @@ bool SdlWindow::wait_event(int timeout_ms, SDL_Event& event) {
   return SDL_WaitEventTimeout(&event, limit) == 1;
 }
 
-namespace {
-
-bool same_plan(const RefreshPlan& a, const RefreshPlan& b) {
-  if (a.count != b.count) return false;
-  for (std::size_t k = 0; k < a.count; ++k)
-    if (a.shares[k].entry.id != b.shares[k].entry.id || std::abs(a.shares[k].weight - b.shares[k].weight) > 1e-9)
-      return false;
-  return true;
-}
-
-}  // namespace
 
 bool SdlWindow::present_due() {
   if (window_ == nullptr) return true;
@@ -653,12 +642,7 @@ bool SdlWindow::present_due() {
   // the show's or the engine's work, the refresh drawn ahead where presents
   // wait, and the refresh's own length where it mixes).
   const double hz = meter_.hz();
-  std::int64_t lead = 0;
-  if (sync_ != SyncMode::free && playing) {
-    const bool locks = rate_lock(hz, timeline_rate_).locked();
-    if (locks || sync_ == SyncMode::blend)
-      lead = std::llround((meter_.waits() ? period : 0) + 1e9 / 70 + (!locks && sync_ == SyncMode::blend ? period : 0));
-  }
+  const std::int64_t lead = refresh_lead_ns(sync_, hz, timeline_rate_, meter_.waits());
   const PeriodTimeline timeline = history_.timeline(timeline_rate_);
   const RefreshInterval interval{begins - lead, begins - lead + std::llround(period)};
   const RefreshPlan plan = held_mix_.count > 0 ? held_mix_ : plan_refresh(sync_, timeline, interval, hz, policy_);

@@ -396,8 +396,10 @@ describe('explore mode in the browser', () => {
       assert.equal(state.overlay, true);
       // The frame and roles at 3000 and 4243 as the engine's own tests pin
       // them; the times at 70 periods a second, rounded down.
-      assert.deepEqual(state.info, ['period  3000 / 5955', 'time    0:42.85 / 1:25.07', 'frame   565',
+      assert.deepEqual(state.info.slice(0, 5), ['period  3000 / 5955', 'time    0:42.85 / 1:25.07', 'frame   565',
         'section sine warp', 'speed   1x  paused']);
+      // Then what the display showed (tests/web/page_sync.test.mjs).
+      assert.ok(state.info[5].startsWith('display: '), state.info[5]);
       const inked = await page.evaluate(() => {
         const overlay = document.getElementById('overlay');
         const data = overlay.getContext('2d').getImageData(0, 0, overlay.width, overlay.height).data;

@@ -187,7 +187,8 @@ describe('the control bar\'s More menu', () => {
     assert.equal((await state(page)).menu, true, 'Enter opens the menu');
     assert.equal(await focused(page), 'Inspector', 'on its first item');
     // Each item the arrows reach shows a ring that stands out from it and from the menu.
-    for (const name of ['Inspector', 'Information', 'Save picture', 'Keys and mouse']) {
+    for (const name of ['Inspector', 'Information', 'Save picture', 'Keys and mouse', 'Sync: even', 'Sync: blend',
+      'Sync: free']) {
       assert.equal(await focused(page), name);
       const ring = await focus_ring(page);
       assert.ok(ring.style !== 'none' && ring.width >= 2, `${name}: a ring ${ring.style} ${ring.width} px wide`);
@@ -200,7 +201,7 @@ describe('the control bar\'s More menu', () => {
     assert.equal(await focused(page), 'Information');
     await page.keyboard.press('ArrowUp');
     await page.keyboard.press('ArrowUp');
-    assert.equal(await focused(page), 'Keys and mouse', 'the arrows go round');
+    assert.equal(await focused(page), 'Sync: free', 'the arrows go round');
     // Escape closes the menu, and nothing else: not the player's Escape.
     await page.keyboard.press('Escape');
     let s = await state(page);

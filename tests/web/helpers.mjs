@@ -141,6 +141,36 @@ export async function as_seen(page, selector) {
   }, selector);
 }
 
+// The window's drawing on the processor (build/draw_look, built with the
+// program: looks/look_cpu.* and looks/crt_picture.*) of a period's picture
+// in a look on a w x h surface: RGBA, transparent outside the picture.
+// `what` is a period, or a linear-light mix of periods as
+// 'A:WEIGHT,B:WEIGHT' with the weights in billionths; look `none` gives the
+// 320x200 picture itself.
+export function window_drawing(what, look, w, h) {
+  return execFileSync(path.join(root, 'build/draw_look'), [what, look, w, h].map(String), { maxBuffer: w * h * 4 + 1 });
+}
+
+// How far a screenshot (w pixels wide) is from the window's drawing over
+// the picture (where the drawing is opaque): the largest difference of a
+// colour, how many pixels are more than a level apart and the first of them.
+export function held_against(shot, drawing) {
+  let compared = 0, apart = 0, worst = 0, first = null;
+  for (let i = 0; i < drawing.length; i += 4) {
+    if (drawing[i + 3] !== 255) continue;
+    compared++;
+    let d = 0;
+    for (let c = 0; c < 3; c++) d = Math.max(d, Math.abs(shot.rgba[i + c] - drawing[i + c]));
+    worst = Math.max(worst, d);
+    if (d > 1 && apart++ === 0) {
+      const at = i / 4;
+      first = `(${at % shot.width}, ${Math.floor(at / shot.width)}): page ${Array.from(shot.rgba.subarray(i, i + 3))}, ` +
+        `window ${Array.from(drawing.subarray(i, i + 3))}`;
+    }
+  }
+  return { compared, apart, worst, first };
+}
+
 export function launch_browser() {
   return chromium.launch({
     executablePath: '/usr/bin/chromium',

@@ -5,11 +5,9 @@
 // software, the choice.
 
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import path from 'node:path';
 import { describe, test } from 'node:test';
 
-import { height, root, site_and_browser, width } from './helpers.mjs';
+import { height, held_against, site_and_browser, width, window_drawing } from './helpers.mjs';
 import { decode_rgb_png } from './screenshot_png.mjs';
 
 const web = site_and_browser();
@@ -139,34 +137,6 @@ async function screenshot_at(period, query, viewport) {
   assert.equal(screen.period, period);
   assert.deepEqual(errors, []);
   return { shot, picture: new Uint8Array(Buffer.from(screen.rgba, 'base64')), drawer };
-}
-
-// The window's drawing on the processor (build/draw_look, built with the
-// program: looks/look_cpu.* and looks/crt_picture.*) of a period's picture
-// in a look on a w x h surface: RGBA, transparent outside the picture.
-const draw_look = path.join(root, 'build/draw_look');
-function window_drawing(period, look, w, h) {
-  return execFileSync(draw_look, [period, look, w, h].map(String), { maxBuffer: w * h * 4 + 1 });
-}
-
-// How far a screenshot (w pixels wide) is from the window's drawing over
-// the picture (where the drawing is opaque): the largest difference of a
-// colour, how many pixels are more than a level apart and the first of them.
-function held_against(shot, drawing) {
-  let compared = 0, apart = 0, worst = 0, first = null;
-  for (let i = 0; i < drawing.length; i += 4) {
-    if (drawing[i + 3] !== 255) continue;
-    compared++;
-    let d = 0;
-    for (let c = 0; c < 3; c++) d = Math.max(d, Math.abs(shot.rgba[i + c] - drawing[i + c]));
-    worst = Math.max(worst, d);
-    if (d > 1 && apart++ === 0) {
-      const at = i / 4;
-      first = `(${at % shot.width}, ${Math.floor(at / shot.width)}): page ${Array.from(shot.rgba.subarray(i, i + 3))}, ` +
-        `window ${Array.from(drawing.subarray(i, i + 3))}`;
-    }
-  }
-  return { compared, apart, worst, first };
 }
 
 function mean_level(rgba, stride, r) {
