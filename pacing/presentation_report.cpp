@@ -110,10 +110,13 @@ std::string fixed(double value, int decimals) {
   const bool negative = value < 0;
   const auto units = static_cast<std::uint64_t>(std::llround(std::fabs(value) * scale));
   const auto whole_scale = static_cast<std::uint64_t>(scale);
-  std::string text = (negative && units != 0 ? "-" : "") + std::to_string(units / whole_scale);
+  std::string text = negative && units != 0 ? "-" : "";
+  text += std::to_string(units / whole_scale);
   if (decimals > 0) {
-    std::string fraction = std::to_string(units % whole_scale);
-    text += "." + std::string(static_cast<std::size_t>(decimals) - fraction.size(), '0') + fraction;
+    const std::string fraction = std::to_string(units % whole_scale);
+    text += '.';
+    text.append(static_cast<std::size_t>(decimals) - fraction.size(), '0');
+    text += fraction;
   }
   return text;
 }
