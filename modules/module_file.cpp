@@ -46,8 +46,6 @@ bool within(std::uint64_t offset, std::uint64_t count, std::uint64_t size, std::
   return true;
 }
 
-std::string bytes_text(std::uint64_t bytes) { return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes"); }
-
 }  // namespace
 
 bool check_module_file(const std::string& path, std::string& error) {

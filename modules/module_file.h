@@ -4,6 +4,7 @@
 // headers give, so a file cut short maps pages past its end and the first
 // touch of them ends the program with SIGBUS. A module is checked first.
 
+#include <cstdint>
 #include <string>
 
 namespace retrace {
@@ -18,5 +19,8 @@ bool check_module_file(const std::string& path, std::string& error);
 
 // The check of a PE file itself, on any system.
 bool check_pe_module_file(const std::string& path, std::string& error);
+
+// A file's size as both checks' messages give it: "1 byte", "4096 bytes".
+inline std::string bytes_text(std::uint64_t bytes) { return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes"); }
 
 }  // namespace retrace

@@ -36,8 +36,6 @@ std::uint32_t little(const std::vector<unsigned char>& bytes, std::size_t at, in
   return value;
 }
 
-std::string bytes_text(std::uint64_t bytes) { return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes"); }
-
 }  // namespace
 
 bool check_pe_module_file(const std::string& path, std::string& error) {

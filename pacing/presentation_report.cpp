@@ -95,8 +95,16 @@ PresentationReport::Summary PresentationReport::summary() const {
   s.presents = presents_;
   s.refreshes = refreshes_;
   s.mixed = mixed_;
-  s.lateness_ns = lateness_ns_;
-  std::sort(s.lateness_ns.begin(), s.lateness_ns.end());
+  // The page asks for the summary every second while its history only
+  // grows: the median is found in linear time, not by sorting it all.
+  s.late_count = lateness_ns_.size();
+  if (!lateness_ns_.empty()) {
+    std::vector<std::int64_t> late = lateness_ns_;
+    const auto middle = late.begin() + static_cast<std::ptrdiff_t>(late.size() / 2);
+    std::nth_element(late.begin(), middle, late.end());
+    s.late_median_ns = *middle;
+    s.late_worst_ns = *std::max_element(middle, late.end());
+  }
   return s;
 }
 
@@ -200,11 +208,11 @@ std::vector<std::vector<std::string>> presentation_forms(SyncMode mode, const Di
                    join({"never shown: ", n(s.never_shown), " (", per_second(s.never_shown), " a second), uneven: ",
                          n(s.uneven), " (", per_second(s.uneven), " a second)"}),
                    join({"never shown ", per_second(s.never_shown), "/s, uneven ", per_second(s.uneven), "/s"})});
-  if (mode == SyncMode::free && !s.lateness_ns.empty()) {
-    const std::string median = fixed(static_cast<double>(s.lateness_ns[s.lateness_ns.size() / 2]) * 1e-6, 3);
-    const std::string worst = fixed(static_cast<double>(s.lateness_ns.back()) * 1e-6, 3);
+  if (mode == SyncMode::free && s.late_count > 0) {
+    const std::string median = fixed(static_cast<double>(s.late_median_ns) * 1e-6, 3);
+    const std::string worst = fixed(static_cast<double>(s.late_worst_ns) * 1e-6, 3);
     lines.push_back({join({"presented after each period's deadline: median ", median, " ms, worst ", worst, " ms (",
-                           n(s.lateness_ns.size()), " periods)"}),
+                           n(s.late_count), " periods)"}),
                      join({"late: median ", median, " ms, worst ", worst, " ms"})});
   }
   return lines;

@@ -47,7 +47,11 @@ class PresentationReport {
     std::uint64_t presents = 0;                      // made: the window's draws
     std::uint64_t refreshes = 0;                     // the pictures above were on screen for, summed
     std::uint64_t mixed = 0;                         // of those, refreshes that mixed two or more
-    std::vector<std::int64_t> lateness_ns;           // sorted: each playing picture's first present after its due time
+    // Each playing picture's first present after its due time: how many,
+    // the median (the upper one of an even count) and the worst.
+    std::uint64_t late_count = 0;
+    std::int64_t late_median_ns = 0;
+    std::int64_t late_worst_ns = 0;
   };
   Summary summary() const;
 

@@ -115,9 +115,9 @@ TEST(PresentationReport, FreeReportsEachPresentAgainstItsDeadline) {
   }
   report.finish(retrace_deadline_ns(6));
   const auto s = report.summary();
-  ASSERT_EQ(s.lateness_ns.size(), 6u);
-  EXPECT_EQ(s.lateness_ns[s.lateness_ns.size() / 2], 500'000) << "the median";
-  EXPECT_EQ(s.lateness_ns.back(), 2'000'000);
+  ASSERT_EQ(s.late_count, 6u);
+  EXPECT_EQ(s.late_median_ns, 500'000) << "the median";
+  EXPECT_EQ(s.late_worst_ns, 2'000'000);
   const std::vector<std::string> lines = presentation_lines(SyncMode::free, DisplayFinding{}, s);
   bool said = false;
   for (const std::string& line : lines)
@@ -150,7 +150,9 @@ TEST(PresentationReport, EachLineHasShorterFormsThatKeepItsFigures) {
   for (const Case& c : {Case{SyncMode::even, 60}, Case{SyncMode::blend, 60}, Case{SyncMode::even, 140},
                         Case{SyncMode::free, 60}}) {
     PresentationReport::Summary s = watch(c.mode, c.hz, 4);
-    s.lateness_ns = {100'000, 200'000};
+    s.late_count = 2;  // 0.1 and 0.2 ms late
+    s.late_median_ns = 200'000;
+    s.late_worst_ns = 200'000;
     DisplayFinding display;
     display.hz = c.hz;
     display.measured = true;

@@ -165,7 +165,11 @@ constexpr auto show_limit = 120s * slow_build_factor;  // the boot sequence alon
 constexpr auto prompt_limit = 20s * slow_build_factor;
 
 // Presses and releases each key in turn, as a keyboard would, with `window`
-// focused (there is no window manager to give it focus).
+// focused (there is no window manager to give it focus). The keys are
+// typed apart: SDL takes a release followed within 2 ms of the server's
+// time by a press of the same key for the keyboard's auto-repeat, so two
+// `.` in a row would be one held key. XSync has the server take each key
+// before the pause, so a busy machine only lengthens it.
 inline void press_keys(const std::string& display, unsigned long window, const std::vector<KeySym>& keys) {
   Display* x = XOpenDisplay(display.c_str());
   ASSERT_NE(x, nullptr);
